@@ -1,0 +1,199 @@
+#include "pc/bios/bios.h"
+
+#include <array>
+#include <cstring>
+
+#include "pc/bios/bios_data_area.h"
+#include "pc/bios/keyboard_services.h"
+#include "pc/bios/video_services.h"
+#include "pc/board.h"
+#include "pc/devices/pic8259.h"
+#include "pc/fault.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kVectorCount = 256;
+constexpr uint8_t kPicIcw1 = pic::kIcw1 | pic::kIcw1Single | pic::kIcw1NeedsIcw4;
+constexpr uint8_t kPicIcw4Intel86 = 0x01;
+constexpr uint8_t kPicMaskTimerAndKeyboard = 0xFC;  // IRQ0 and IRQ1 open
+constexpr uint8_t kPitChannel0SquareWave = 0x36;    // channel 0, low then high, mode 3
+constexpr uint8_t kPitChannel2SquareWave = 0xB6;
+constexpr uint16_t kBellDivisor = 0x0533;  // 896 Hz
+constexpr PitTicks kBellTime = TicksFromMilliseconds(250);
+
+constexpr uint16_t kEquipmentFloppy = 0x0001;
+constexpr uint16_t kEquipmentVideoColor80 = 0x0020;
+constexpr uint16_t kEquipmentVideoMono = 0x0030;
+constexpr uint8_t kEnhancedKeyboardInstalled = 0x10;
+
+// INT 15h and INT 14h/17h on a machine with no such hardware.
+constexpr uint8_t kUnsupportedFunction = 0x86;
+constexpr uint8_t kSerialTimeout = 0x80;
+constexpr uint8_t kPrinterReady = 0x90;  // not busy, selected
+
+constexpr uint8_t kTimeGetTicks = 0x00;
+constexpr uint8_t kTimeSetTicks = 0x01;
+
+constexpr char kRomDate[] = "12/22/86";
+
+}  // namespace
+
+Bios::Bios(Machine& machine)
+    : m_(machine),
+      code_(machine, rom::kCodeArea, rom::kCodeAreaSize),
+      keyboard_(std::make_unique<KeyboardServices>(machine)),
+      video_(std::make_unique<VideoServices>(machine)) {}
+
+Bios::~Bios() = default;
+
+void Bios::PowerOnSelfTest() {
+  WriteRomIdentification();
+  InstallVectors();
+  InitDataArea();
+  ProgramDevices();
+  video_->InitialModeSet();
+}
+
+void Bios::WriteRomIdentification() {
+  Memory& mem = m_.memory();
+  mem.Poke(rom::kModelByte.Linear(), rom::kModelAt);
+  mem.PokeBlock(rom::kDate.Linear(),
+                std::span(reinterpret_cast<const uint8_t*>(kRomDate), std::strlen(kRomDate)));
+  // The reset vector jumps to the bootstrap, as far as any program looks.
+  const std::array<uint8_t, 5> reset_jump{opcode::kJmpFar, 0x00, 0xE0, 0x00, 0xF0};
+  mem.PokeBlock(rom::kResetVector.Linear(), reset_jump);
+  const char* id = nullptr;
+  FarPtr where;
+  if (m_.config().rom == RomType::kCompaq) {
+    id = "COMPAQ";
+    where = rom::kCompaqId;
+  } else if (m_.config().rom == RomType::kZenith) {
+    id = "Zenith";
+    where = rom::kZenithId;
+  }
+  if (id != nullptr) {
+    mem.PokeBlock(where.Linear(),
+                  std::span(reinterpret_cast<const uint8_t*>(id), std::strlen(id)));
+  }
+}
+
+void Bios::InstallVectors() {
+  Memory& mem = m_.memory();
+  const std::array<uint8_t, 1> iret{opcode::kIret};
+  dummy_iret_ = code_.Place(iret);
+  for (uint16_t v = 0; v < kVectorCount; ++v) {
+    mem.WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), dummy_iret_);
+  }
+  // Table pointers, not code: nothing here yet.
+  for (uint8_t v : {vec::kVideoParams, uint8_t{0x1E}, vec::kGraphicsChars, vec::kEgaFont}) {
+    mem.WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), FarPtr());
+  }
+  auto set = [&](uint8_t v, FarPtr at) { mem.WriteFarPtr(FarPtr(0, uint16_t(v * 4)), at); };
+
+  InstallTimerServices(m_, code_);
+  keyboard_->Install(code_);
+  video_->Install(code_);
+  InstallDiskServices(m_, code_);
+  InstallPrintScreen(m_, code_);
+
+  set(vec::kEquipment, code_.Bind("INT 11h equipment", [](Machine& m) {
+    m.regs().ax = m.memory().ReadWord(bda::At(bda::kEquipment));
+  }));
+  set(vec::kMemorySize, code_.Bind("INT 12h memory size", [](Machine& m) {
+    m.regs().ax = m.memory().ReadWord(bda::At(bda::kMemorySizeKb));
+  }));
+  set(vec::kSerial, code_.Bind("INT 14h serial", [](Machine& m) {
+    m.regs().set_ah(kSerialTimeout);
+  }));
+  set(vec::kSystem, code_.Bind("INT 15h system", [](Machine& m) {
+    m.regs().set_ah(kUnsupportedFunction);
+    m.cpu().SetCallerFlag(flag::kCarry, true);
+  }));
+  set(vec::kPrinter, code_.Bind("INT 17h printer", [](Machine& m) {
+    m.regs().set_ah(kPrinterReady);
+  }));
+  set(vec::kTimeOfDay, code_.Bind("INT 1Ah time of day", [](Machine& m) {
+    Registers& r = m.regs();
+    Memory& mem = m.memory();
+    if (r.ah() == kTimeGetTicks) {
+      const uint16_t low = mem.ReadWord(bda::At(bda::kTickCount));
+      const uint16_t high = mem.ReadWord(bda::At(bda::kTickCount + 2));
+      r.cx = high;
+      r.dx = low;
+      r.set_al(mem.ReadByte(bda::At(bda::kMidnight)));
+      mem.WriteByte(bda::At(bda::kMidnight), 0);
+    } else if (r.ah() == kTimeSetTicks) {
+      mem.WriteWord(bda::At(bda::kTickCount), r.dx);
+      mem.WriteWord(bda::At(bda::kTickCount + 2), r.cx);
+      mem.WriteByte(bda::At(bda::kMidnight), 0);
+    } else {
+      m.cpu().SetCallerFlag(flag::kCarry, true);
+    }
+  }));
+  set(vec::kBootstrap, code_.Bind("INT 19h bootstrap", [](Machine& m) { m.bios().Bootstrap(); },
+                                  NativeReturn::kNone));
+  // INT 1Bh (Ctrl-Break) and INT 1Ch (user tick) stay at the dummy IRET.
+
+  // The return stub native callers push: reaching it through Step means that control came
+  // back to a native caller that is no longer waiting for it.
+  m_.BindNative(Cpu::kReturnStub, "return to native caller", [](Machine& m) {
+    Fault("control returned to a native caller that is no longer waiting; " +
+          m.regs().ToString());
+  }, NativeReturn::kNone);
+}
+
+void Bios::InitDataArea() {
+  Memory& mem = m_.memory();
+  const bool mono = m_.config().adapter == AdapterType::kMda ||
+                    m_.config().adapter == AdapterType::kEgaMono;
+  mem.WriteWord(bda::At(bda::kEquipment),
+                kEquipmentFloppy | (mono ? kEquipmentVideoMono : kEquipmentVideoColor80));
+  mem.WriteWord(bda::At(bda::kMemorySizeKb), m_.config().memory_kb);
+  mem.WriteFarPtr(bda::At(bda::kTickCount), FarPtr());
+  mem.WriteByte(bda::At(bda::kMidnight), 0);
+  mem.WriteByte(bda::At(bda::kBreakFlag), 0);
+  mem.WriteByte(bda::At(bda::kKeyboardFlags3), kEnhancedKeyboardInstalled);
+  mem.WriteByte(FarPtr(0, bda::kPrintScreenStatus), 0);
+  keyboard_->InitDataArea();
+}
+
+void Bios::ProgramDevices() {
+  Cpu& cpu = m_.cpu();
+  cpu.Out(port::kPicCommand, kPicIcw1);
+  cpu.Out(port::kPicData, 0x08);  // ICW2: IRQ0..7 at vectors 08h..0Fh
+  cpu.Out(port::kPicData, kPicIcw4Intel86);
+  cpu.Out(port::kPicData, kPicMaskTimerAndKeyboard);
+  cpu.Out(port::kPitControl, kPitChannel0SquareWave);
+  cpu.Out(port::kPitCounter0, 0);  // 0 counts 65536
+  cpu.Out(port::kPitCounter0, 0);
+}
+
+void Bios::Beep() {
+  Cpu& cpu = m_.cpu();
+  m_.speaker().SetSource(SoundKind::kBeep);
+  cpu.Out(port::kPitControl, kPitChannel2SquareWave);
+  cpu.Out(port::kPitCounter2, static_cast<uint8_t>(kBellDivisor));
+  cpu.Out(port::kPitCounter2, static_cast<uint8_t>(kBellDivisor >> 8));
+  const uint8_t saved = cpu.In(port::kSystemControl);
+  cpu.Out(port::kSystemControl,
+          saved | system_control::kTimer2Gate | system_control::kSpeakerData);
+  cpu.WaitUntil(m_.now() + kBellTime);
+  cpu.Out(port::kSystemControl,
+          saved & static_cast<uint8_t>(~(system_control::kTimer2Gate |
+                                         system_control::kSpeakerData)));
+  m_.speaker().SetSource(SoundKind::kTone);
+}
+
+void Bios::Bootstrap() {
+  Cpu& cpu = m_.cpu();
+  cpu.Sti();
+  if (m_.config().boot) m_.config().boot(m_);
+  // No operating system, or it came back: wait for interrupts for ever.
+  cpu.Sti();
+  for (;;) cpu.WaitForInterrupt();
+}
+
+}  // namespace pc

@@ -1,0 +1,61 @@
+// The BIOS: power-on set-up of the vector table, the BIOS data area and the ROM bytes, and
+// the services behind the vectors, each a native routine in the ROM's code area.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/address.h"
+#include "pc/native.h"
+
+namespace pc {
+
+class Machine;
+class KeyboardServices;
+class VideoServices;
+
+class Bios {
+ public:
+  explicit Bios(Machine& machine);
+  ~Bios();
+
+  // Vectors, data area, ROM identification, interrupt controller and timer, initial
+  // video mode. Interrupts are left enabled at the controller; the CPU's IF is the caller's.
+  void PowerOnSelfTest();
+  // INT 19h: runs the configured boot program, or waits for interrupts forever.
+  void Bootstrap();
+
+  CodeArea& code() { return code_; }
+  KeyboardServices& keyboard() { return *keyboard_; }
+  VideoServices& video() { return *video_; }
+
+  // The bell: 896 Hz for a quarter second through timer channel 2, logged as a beep.
+  void Beep();
+
+  // Lines the print-screen service wrote, one per screen row.
+  const std::vector<std::string>& printer_log() const { return printer_log_; }
+  std::vector<std::string>& printer_log() { return printer_log_; }
+  // An IRET in ROM, the default for vectors nobody serves.
+  FarPtr dummy_iret() const { return dummy_iret_; }
+
+ private:
+  void InstallVectors();
+  void InitDataArea();
+  void WriteRomIdentification();
+  void ProgramDevices();
+
+  Machine& m_;
+  CodeArea code_;
+  std::unique_ptr<KeyboardServices> keyboard_;
+  std::unique_ptr<VideoServices> video_;
+  std::vector<std::string> printer_log_;
+  FarPtr dummy_iret_;
+};
+
+// The other services install themselves into the BIOS code area and the vector table.
+void InstallTimerServices(Machine& m, CodeArea& code);
+void InstallDiskServices(Machine& m, CodeArea& code);
+void InstallPrintScreen(Machine& m, CodeArea& code);
+
+}  // namespace pc

@@ -1,0 +1,117 @@
+// The display adapters: MDA, CGA, EGA (colour or monochrome monitor), VGA and MCGA. Each
+// answers its own ports: the CRT controller (index and data at 3B4h/3B5h or 3D4h/3D5h),
+// the mode control register and the status port (3BAh or 3DAh) whose retrace bits follow
+// the virtual clock at the adapter's scan rates. The video BIOS programs it through those
+// ports, and tells it the parts of a mode that the model does not take from registers
+// (text or graphics, the character cell height, the memory window).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "pc/clock.h"
+#include "pc/displayed_screen.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+enum class AdapterType : uint8_t { kMda, kCga, kEgaColor, kEgaMono, kVga, kMcga };
+
+std::string AdapterName(AdapterType type);
+
+namespace video_port {
+inline constexpr uint16_t kMonoCrtcIndex = 0x3B4;
+inline constexpr uint16_t kMonoCrtcData = 0x3B5;
+inline constexpr uint16_t kMonoModeControl = 0x3B8;
+inline constexpr uint16_t kMonoStatus = 0x3BA;
+inline constexpr uint16_t kColorCrtcIndex = 0x3D4;
+inline constexpr uint16_t kColorCrtcData = 0x3D5;
+inline constexpr uint16_t kColorModeControl = 0x3D8;
+inline constexpr uint16_t kColorSelect = 0x3D9;
+inline constexpr uint16_t kColorStatus = 0x3DA;
+inline constexpr uint16_t kAttributeController = 0x3C0;
+inline constexpr uint16_t kFirst = 0x3B0;
+inline constexpr uint16_t kLast = 0x3DF;
+}  // namespace video_port
+
+namespace crtc {
+inline constexpr int kHorizontalDisplayed = 0x01;
+inline constexpr int kVerticalDisplayed = 0x06;
+inline constexpr int kMaxScanLine = 0x09;
+inline constexpr int kCursorStart = 0x0A;
+inline constexpr int kCursorEnd = 0x0B;
+inline constexpr int kStartAddressHigh = 0x0C;
+inline constexpr int kStartAddressLow = 0x0D;
+inline constexpr int kCursorLocationHigh = 0x0E;
+inline constexpr int kCursorLocationLow = 0x0F;
+inline constexpr int kRegisterCount = 0x19;
+inline constexpr uint8_t kCursorDisable = 0x20;  // start-line bit that hides the cursor
+}  // namespace crtc
+
+namespace status_bit {
+inline constexpr uint8_t kDisplayInactive = 0x01;  // horizontal or vertical retrace
+inline constexpr uint8_t kVerticalRetrace = 0x08;
+}  // namespace status_bit
+
+// The parts of a mode that the video BIOS sets and the model does not derive from ports.
+struct HardwareMode {
+  uint8_t bios_mode = 3;
+  bool text = true;
+  int cols = 80;
+  int rows = 25;
+  int char_height = 16;
+  uint16_t segment = 0xB800;  // where the CRT controller's address 0 lies
+  bool blink_enabled = true;
+};
+
+class VideoAdapter : public VideoWriteObserver {
+ public:
+  VideoAdapter(AdapterType type, const VirtualClock& clock, Memory& memory);
+
+  AdapterType type() const { return type_; }
+  bool HasColorCrtc() const;  // answers at 3D4h (else 3B4h) in the current mode
+  bool IsEgaOrBetter() const {
+    return type_ == AdapterType::kEgaColor || type_ == AdapterType::kEgaMono ||
+           type_ == AdapterType::kVga;
+  }
+  // Bytes of video memory the adapter has, from its segment.
+  uint32_t MemorySize() const;
+
+  // Ports 3B0h..3DFh; ports the adapter does not decode read FFh.
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  bool Decodes(uint16_t port) const;
+
+  void SetHardwareMode(const HardwareMode& mode);
+  const HardwareMode& hardware_mode() const { return mode_; }
+  void SetBlinkEnabled(bool on) { mode_.blink_enabled = on; }
+
+  uint8_t crtc_register(int index) const { return crtc_[static_cast<size_t>(index)]; }
+  void set_crtc_register(int index, uint8_t value) { crtc_[static_cast<size_t>(index)] = value; }
+  uint16_t start_address() const;   // in character cells (words) for text modes
+  uint16_t cursor_address() const;  // in character cells from video memory start
+
+  uint8_t Status() const;
+  bool InDisplay() const;  // the beam is drawing: a CGA write now makes snow
+
+  DisplayedScreen Displayed() const;
+
+  // Writes to CGA memory while the beam draws (they would make snow on a real CGA).
+  uint64_t snow_writes() const { return snow_writes_; }
+  void OnVideoWrite(LinearAddress begin, uint32_t length) override;
+
+ private:
+  AdapterType type_;
+  const VirtualClock& clock_;
+  Memory& memory_;
+  HardwareMode mode_;
+  std::array<uint8_t, crtc::kRegisterCount> crtc_{};
+  uint8_t crtc_index_ = 0;
+  uint8_t mode_control_ = 0;
+  uint8_t color_select_ = 0;
+  bool attribute_flip_flop_ = false;
+  uint64_t snow_writes_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,42 @@
+// The machine's virtual clock, counted in ticks of the timer's 1.193182 MHz input.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+using PitTicks = uint64_t;
+
+inline constexpr uint64_t kPitHz = 1193182;
+// The BIOS timer interrupt fires every 65536 input ticks (about 18.2 times a second).
+inline constexpr PitTicks kTicksPerBiosTick = 65536;
+
+constexpr PitTicks TicksFromMicroseconds(uint64_t us) { return us * kPitHz / 1000000; }
+constexpr PitTicks TicksFromMilliseconds(uint64_t ms) { return ms * kPitHz / 1000; }
+constexpr PitTicks TicksFromSeconds(uint64_t s) { return s * kPitHz; }
+constexpr uint64_t MicrosecondsFromTicks(PitTicks t) { return t * 1000000 / kPitHz; }
+constexpr double SecondsFromTicks(PitTicks t) { return static_cast<double>(t) / kPitHz; }
+
+// What each kind of operation costs on the virtual clock: roughly an 8088 at 4.77 MHz,
+// four CPU clocks to one timer tick and one bus cycle per byte.
+namespace cost {
+inline constexpr PitTicks kMemoryByte = 1;
+inline constexpr PitTicks kPortAccess = 2;
+inline constexpr PitTicks kInstruction = 2;
+inline constexpr PitTicks kInterruptEntry = 13;  // INT n: 51 clocks
+inline constexpr PitTicks kNativeCall = 10;      // entering a native routine
+}  // namespace cost
+
+class VirtualClock {
+ public:
+  PitTicks now() const { return now_; }
+  void Advance(PitTicks ticks) { now_ += ticks; }
+  void AdvanceTo(PitTicks when) {
+    if (when > now_) now_ = when;
+  }
+
+ private:
+  PitTicks now_ = 0;
+};
+
+}  // namespace pc

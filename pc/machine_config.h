@@ -1,0 +1,28 @@
+// How a machine is built: chosen once, before power-on.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/bios/video_adapter.h"
+#include "pc/clock.h"
+#include "pc/native.h"
+
+namespace pc {
+
+enum class RomType : uint8_t { kPlain, kCompaq, kZenith };
+
+struct MachineConfig {
+  AdapterType adapter = AdapterType::kVga;
+  RomType rom = RomType::kPlain;
+  uint16_t memory_kb = 640;
+  // How long an INT 13h disk call keeps the BIOS busy (interrupts enabled meanwhile).
+  PitTicks disk_call_time = TicksFromMilliseconds(15);
+  // A TopView-compatible multitasker answers INT 10h FEh with this shadow segment.
+  bool multitasker = false;
+  uint16_t shadow_segment = 0;
+  // Run by the BIOS bootstrap (INT 19h) on the machine thread; empty means no operating
+  // system: the BIOS then waits for interrupts forever.
+  NativeFn boot;
+};
+
+}  // namespace pc

@@ -1,0 +1,131 @@
+#include "pc/memory.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+constexpr uint8_t kOpenBus = 0xFF;
+}
+
+Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(kAddressSpaceSize, 0) {
+  kinds_.fill(PageKind::kRam);
+}
+
+void Memory::SetKind(LinearAddress begin, uint32_t length, PageKind kind) {
+  if (length == 0) return;
+  const uint32_t first = begin.value() >> kPageShift;
+  const uint32_t last = std::min<uint32_t>((begin.value() + length - 1) >> kPageShift,
+                                           kPageCount - 1);
+  for (uint32_t page = first; page <= last; ++page) kinds_[page] = kind;
+}
+
+void Memory::NoteVideoWrite(uint32_t linear, uint32_t length) {
+  if (video_observer_ != nullptr) video_observer_->OnVideoWrite(LinearAddress(linear), length);
+}
+
+uint8_t Memory::Peek(LinearAddress address) const {
+  const uint32_t a = address.value();
+  return kinds_[a >> kPageShift] == PageKind::kUnmapped ? kOpenBus : bytes_[a];
+}
+
+uint16_t Memory::PeekWord(LinearAddress address) const {
+  return static_cast<uint16_t>(Peek(address) | (Peek(address + 1) << 8));
+}
+
+void Memory::Poke(LinearAddress address, uint8_t value) { bytes_[address.value()] = value; }
+
+void Memory::PokeWord(LinearAddress address, uint16_t value) {
+  Poke(address, static_cast<uint8_t>(value));
+  Poke(address + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void Memory::PokeBlock(LinearAddress address, std::span<const uint8_t> in) {
+  for (size_t i = 0; i < in.size(); ++i) Poke(address + static_cast<uint32_t>(i), in[i]);
+}
+
+void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
+  for (size_t i = 0; i < out.size(); ++i) out[i] = Peek(address + static_cast<uint32_t>(i));
+}
+
+uint8_t Memory::ReadByte(LinearAddress address) {
+  clock_.Advance(cost::kMemoryByte);
+  return Peek(address);
+}
+
+uint16_t Memory::ReadWord(LinearAddress address) {
+  clock_.Advance(2 * cost::kMemoryByte);
+  return PeekWord(address);
+}
+
+void Memory::WriteByte(LinearAddress address, uint8_t value) {
+  clock_.Advance(cost::kMemoryByte);
+  const uint32_t a = address.value();
+  const uint32_t page = a >> kPageShift;
+  if (!Writable(page)) return;
+  bytes_[a] = value;
+  if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, 1);
+}
+
+void Memory::WriteWord(LinearAddress address, uint16_t value) {
+  WriteByte(address, static_cast<uint8_t>(value));
+  WriteByte(address + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
+  clock_.Advance(cost::kMemoryByte * out.size());
+  PeekBlock(address, out);
+}
+
+void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
+  clock_.Advance(cost::kMemoryByte * in.size());
+  uint32_t a = address.value();
+  size_t done = 0;
+  // Page by page, so that a run inside one RAM page is a plain copy.
+  while (done < in.size()) {
+    const uint32_t page = a >> kPageShift;
+    const uint32_t room = kPageSize - (a & (kPageSize - 1));
+    const uint32_t run = static_cast<uint32_t>(std::min<size_t>(room, in.size() - done));
+    if (Writable(page)) {
+      std::copy_n(in.data() + done, run, bytes_.data() + a);
+      if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
+}
+
+FarPtr Memory::ReadFarPtr(FarPtr p) {
+  const uint16_t offset = ReadWord(p);
+  const uint16_t segment = ReadWord(p + 2);
+  return FarPtr(segment, offset);
+}
+
+void Memory::WriteFarPtr(FarPtr p, FarPtr value) {
+  WriteWord(p, value.offset());
+  WriteWord(p + 2, value.segment());
+}
+
+void Memory::ReadBlock(FarPtr p, std::span<uint8_t> out) {
+  if (static_cast<uint32_t>(p.offset()) + out.size() <= 0x10000) {
+    ReadBlock(p.Linear(), out);
+    return;
+  }
+  for (size_t i = 0; i < out.size(); ++i) out[i] = ReadByte(p + static_cast<uint16_t>(i));
+}
+
+void Memory::WriteBlock(FarPtr p, std::span<const uint8_t> in) {
+  if (static_cast<uint32_t>(p.offset()) + in.size() <= 0x10000) {
+    WriteBlock(p.Linear(), in);
+    return;
+  }
+  for (size_t i = 0; i < in.size(); ++i) WriteByte(p + static_cast<uint16_t>(i), in[i]);
+}
+
+std::vector<uint8_t> Memory::ReadBytes(FarPtr p, uint32_t count) {
+  std::vector<uint8_t> out(count);
+  ReadBlock(p, out);
+  return out;
+}
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+#include "pc/native.h"
+
+#include <array>
+
+#include "pc/fault.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+uint16_t NativeTable::Add(std::string name, NativeFn fn) {
+  if (routines_.size() >= 0xFFFF) Fault("too many native routines");
+  routines_.push_back({std::move(name), std::move(fn)});
+  return static_cast<uint16_t>(routines_.size() - 1);
+}
+
+CodeArea::CodeArea(Machine& machine, FarPtr base, uint16_t size)
+    : machine_(machine), base_(base), size_(size) {}
+
+FarPtr CodeArea::Reserve(uint16_t length) {
+  if (static_cast<uint32_t>(used_) + length > size_) {
+    Fault("code area at " + base_.ToString() + " is full (" + std::to_string(size_) + " bytes)");
+  }
+  const FarPtr at = base_ + used_;
+  used_ = static_cast<uint16_t>(used_ + length);
+  return at;
+}
+
+FarPtr CodeArea::Bind(std::string name, NativeFn fn, NativeReturn ret) {
+  constexpr uint16_t kLongestReturn = 3;
+  const FarPtr at = Reserve(kStubLength + kLongestReturn);
+  machine_.BindNative(at, std::move(name), std::move(fn), ret);
+  return at;
+}
+
+FarPtr CodeArea::Place(std::span<const uint8_t> bytes) {
+  const FarPtr at = Reserve(static_cast<uint16_t>(bytes.size()));
+  machine_.memory().PokeBlock(at.Linear(), bytes);
+  return at;
+}
+
+}  // namespace pc

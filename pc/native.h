@@ -1,0 +1,87 @@
+// Native routines: C++ functions bound to far addresses in PC memory. The stub at the
+// address is 0Fh FFh followed by the routine's 16-bit index. 0Fh is POP CS on the 8086 and
+// 0Fh FFh an invalid opcode on every later CPU, so no real program contains it, and an
+// instruction interpreter can be added beside the stubs. The bytes after the stub are
+// ordinary return instructions (IRET, RETF, RETF 2) that run when the routine returns
+// without sending control elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/address.h"
+
+namespace pc {
+
+class Machine;
+using NativeFn = std::function<void(Machine&)>;
+
+inline constexpr uint8_t kStubOpcode = 0x0F;
+inline constexpr uint8_t kStubOpcode2 = 0xFF;
+inline constexpr uint16_t kStubLength = 4;
+
+namespace opcode {
+inline constexpr uint8_t kNop = 0x90;
+inline constexpr uint8_t kPushf = 0x9C;
+inline constexpr uint8_t kPopf = 0x9D;
+inline constexpr uint8_t kCallFar = 0x9A;
+inline constexpr uint8_t kRetfImm = 0xCA;
+inline constexpr uint8_t kRetf = 0xCB;
+inline constexpr uint8_t kInt3 = 0xCC;
+inline constexpr uint8_t kInt = 0xCD;
+inline constexpr uint8_t kIret = 0xCF;
+inline constexpr uint8_t kJmpFar = 0xEA;
+inline constexpr uint8_t kHlt = 0xF4;
+inline constexpr uint8_t kCli = 0xFA;
+inline constexpr uint8_t kSti = 0xFB;
+}  // namespace opcode
+
+// How a bound routine's stub ends: the bytes placed after it.
+enum class NativeReturn : uint8_t {
+  kIret,   // CFh: an interrupt handler
+  kRetf,   // CBh: a far procedure
+  kRetf2,  // CAh 02h 00h: an interrupt handler that leaves the flags on the stack
+  kNone,   // nothing: the routine always sends control elsewhere
+};
+
+struct NativeRoutine {
+  std::string name;
+  NativeFn fn;
+};
+
+class NativeTable {
+ public:
+  uint16_t Add(std::string name, NativeFn fn);
+  const NativeRoutine* Find(uint16_t index) const {
+    return index < routines_.size() ? &routines_[index] : nullptr;
+  }
+  size_t size() const { return routines_.size(); }
+
+ private:
+  std::vector<NativeRoutine> routines_;
+};
+
+// A run of PC memory that holds one program's stubs, filled from the bottom.
+class CodeArea {
+ public:
+  CodeArea(Machine& machine, FarPtr base, uint16_t size);
+
+  FarPtr Bind(std::string name, NativeFn fn, NativeReturn ret = NativeReturn::kIret);
+  // Raw bytes (a lone IRET, a jump); returns where they were placed.
+  FarPtr Place(std::span<const uint8_t> bytes);
+  FarPtr base() const { return base_; }
+  uint16_t used() const { return used_; }
+
+ private:
+  FarPtr Reserve(uint16_t length);
+
+  Machine& machine_;
+  FarPtr base_;
+  uint16_t size_;
+  uint16_t used_ = 0;
+};
+
+}  // namespace pc
