@@ -103,8 +103,9 @@ class NestingGuard {
 };
 }  // namespace
 
-void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt,
-                  uint16_t words_left_on_stack) {
+// stack_change: how SP ends up relative to its value before the call (negative: words the
+// callee leaves, positive: parameter bytes it releases).
+void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_change) {
   if (depth_ >= kMaxNesting) {
     Fault("native calls nested " + std::to_string(depth_) + " deep at " +
           FarPtr(r.cs, r.ip).ToString() + ", calling " + target.ToString());
@@ -120,7 +121,7 @@ void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt,
   JumpFar(target);
   {
     NestingGuard guard(depth_);
-    RunUntilReturn(ss, static_cast<uint16_t>(sp - 2 * words_left_on_stack));
+    RunUntilReturn(ss, static_cast<uint16_t>(sp + stack_change));
   }
   r.cs = saved_cs;
   r.ip = saved_ip;
@@ -133,11 +134,13 @@ void Cpu::Interrupt(uint8_t vector) {
 
 void Cpu::InterruptLeavingFlags(uint8_t vector) {
   m_.clock().Advance(cost::kInterruptEntry);
-  CallOut(ReadVector(vector), true, true, 1);
+  CallOut(ReadVector(vector), true, true, -2);
   Pop();  // the flags word the handler left
 }
 
-void Cpu::CallFar(FarPtr target) { CallOut(target, false, false, 0); }
+void Cpu::CallFar(FarPtr target, uint16_t parameter_bytes) {
+  CallOut(target, false, false, parameter_bytes);
+}
 
 void Cpu::CallFarAsInterrupt(FarPtr target) { CallOut(target, true, false, 0); }
 
@@ -199,6 +202,7 @@ void Cpu::ExecuteNative() {
   const uint16_t index = m_.memory().PeekWord((at + 2).Linear());
   const NativeRoutine* routine = m_.natives().Find(index);
   if (routine == nullptr) NoCode("native stub with no routine behind it");
+  if (!routine->fn) NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
   r.ip = static_cast<uint16_t>(r.ip + kStubLength);
   m_.clock().Advance(cost::kNativeCall);
   routine->fn(m_);

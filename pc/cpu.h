@@ -36,7 +36,8 @@ class Cpu {
   void Interrupt(uint8_t vector);
   // INT 25h/26h return with RETF and leave the flags word on the stack; this pops it.
   void InterruptLeavingFlags(uint8_t vector);
-  void CallFar(FarPtr target);
+  // A far call; a callee that ends with RETF n releases `parameter_bytes` pushed before it.
+  void CallFar(FarPtr target, uint16_t parameter_bytes = 0);
   // PUSHF then CALL FAR: calls an interrupt handler as a chained previous handler.
   void CallFarAsInterrupt(FarPtr target);
 
@@ -82,7 +83,7 @@ class Cpu {
   void ExecuteNative();
   void TakeHardwareInterrupt();
   void EnterInterrupt(uint8_t vector);
-  void CallOut(FarPtr target, bool push_flags, bool as_interrupt, uint16_t words_left_on_stack);
+  void CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_change);
   void DeliverInterruptNested();
   [[noreturn]] void NoCode(const char* what);
   uint8_t FetchByte();

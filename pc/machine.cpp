@@ -40,7 +40,7 @@ Machine::Machine(MachineConfig config)
 
 Machine::~Machine() = default;
 
-void Machine::BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn ret) {
+uint16_t Machine::BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn ret) {
   const uint16_t index = natives_.Add(std::move(name), std::move(fn));
   std::array<uint8_t, kStubLength + 3> bytes{kStubOpcode, kStubOpcode2,
                                              static_cast<uint8_t>(index),
@@ -62,6 +62,7 @@ void Machine::BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn 
       break;
   }
   memory_.PokeBlock(at.Linear(), std::span(bytes.data(), length));
+  return index;
 }
 
 void Machine::PowerOnReset() {

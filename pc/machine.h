@@ -23,6 +23,12 @@ namespace pc {
 
 class Bios;
 
+// Whatever the bootstrap loads; the machine only keeps it alive.
+class OperatingSystem {
+ public:
+  virtual ~OperatingSystem() = default;
+};
+
 class Machine {
  public:
   explicit Machine(MachineConfig config = {});
@@ -53,7 +59,12 @@ class Machine {
   void Boot();
 
   // Writes the stub for a routine at an address (ROM included) and registers it.
-  void BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn ret);
+  // Returns the routine's index in the native table.
+  uint16_t BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn ret);
+
+  // The operating system the bootstrap loaded (DOS), owned by the machine from then on.
+  OperatingSystem* operating_system() { return os_.get(); }
+  void set_operating_system(std::unique_ptr<OperatingSystem> os) { os_ = std::move(os); }
 
   // The displayed text screen, read without charging time.
   DisplayedScreen Screen() const { return video_.Displayed(); }
@@ -83,6 +94,7 @@ class Machine {
   Speaker speaker_;
   VideoAdapter video_;
   std::unique_ptr<Bios> bios_;
+  std::unique_ptr<OperatingSystem> os_;
 
   PitTicks next_event_ = 0;
   PitTicks pause_at_ = ~PitTicks{0};

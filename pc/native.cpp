@@ -13,6 +13,13 @@ uint16_t NativeTable::Add(std::string name, NativeFn fn) {
   return static_cast<uint16_t>(routines_.size() - 1);
 }
 
+void NativeTable::Release(uint16_t index) {
+  if (index < routines_.size()) {
+    routines_[index].fn = nullptr;
+    routines_[index].name += " (released)";
+  }
+}
+
 CodeArea::CodeArea(Machine& machine, FarPtr base, uint16_t size)
     : machine_(machine), base_(base), size_(size) {}
 
@@ -28,7 +35,7 @@ FarPtr CodeArea::Reserve(uint16_t length) {
 FarPtr CodeArea::Bind(std::string name, NativeFn fn, NativeReturn ret) {
   constexpr uint16_t kLongestReturn = 3;
   const FarPtr at = Reserve(kStubLength + kLongestReturn);
-  machine_.BindNative(at, std::move(name), std::move(fn), ret);
+  bound_.push_back(machine_.BindNative(at, std::move(name), std::move(fn), ret));
   return at;
 }
 
@@ -36,6 +43,15 @@ FarPtr CodeArea::Place(std::span<const uint8_t> bytes) {
   const FarPtr at = Reserve(static_cast<uint16_t>(bytes.size()));
   machine_.memory().PokeBlock(at.Linear(), bytes);
   return at;
+}
+
+}  // namespace pc
+
+namespace pc {
+
+void CodeArea::ReleaseAll() {
+  for (uint16_t index : bound_) machine_.natives().Release(index);
+  bound_.clear();
 }
 
 }  // namespace pc

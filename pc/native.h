@@ -59,6 +59,8 @@ class NativeTable {
     return index < routines_.size() ? &routines_[index] : nullptr;
   }
   size_t size() const { return routines_.size(); }
+  // Drops a routine whose code is gone (its program ended); its stub then faults.
+  void Release(uint16_t index);
 
  private:
   std::vector<NativeRoutine> routines_;
@@ -73,6 +75,8 @@ class CodeArea {
   // Raw bytes (a lone IRET, a jump); returns where they were placed.
   FarPtr Place(std::span<const uint8_t> bytes);
   FarPtr base() const { return base_; }
+  // Releases every routine bound here, for a program whose memory is freed.
+  void ReleaseAll();
   uint16_t used() const { return used_; }
 
  private:
@@ -82,6 +86,7 @@ class CodeArea {
   FarPtr base_;
   uint16_t size_;
   uint16_t used_ = 0;
+  std::vector<uint16_t> bound_;
 };
 
 }  // namespace pc

@@ -156,7 +156,7 @@ void Bios::InitDataArea() {
   mem.WriteByte(bda::At(bda::kMidnight), 0);
   mem.WriteByte(bda::At(bda::kBreakFlag), 0);
   mem.WriteByte(bda::At(bda::kKeyboardFlags3), kEnhancedKeyboardInstalled);
-  mem.WriteByte(FarPtr(0, bda::kPrintScreenStatus), 0);
+  mem.WriteByte(bda::At(bda::kPrintScreenStatus), 0);
   keyboard_->InitDataArea();
 }
 

@@ -43,7 +43,7 @@ inline constexpr uint16_t kVgaFlags = 0x0089;
 inline constexpr uint16_t kDisplayCombination = 0x008A;
 inline constexpr uint16_t kKeyboardFlags3 = 0x0096;  // bit 4: enhanced keyboard, bit 1: E0 seen
 inline constexpr uint16_t kKeyboardLeds = 0x0097;
-inline constexpr uint16_t kPrintScreenStatus = 0x0100;  // at 0050h:0000h
+inline constexpr uint16_t kPrintScreenStatus = 0x0100;  // 0050h:0000h
 
 constexpr FarPtr At(uint16_t offset) { return FarPtr(kSegment, offset); }
 }  // namespace bda

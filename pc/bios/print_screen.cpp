@@ -22,7 +22,7 @@ void InstallPrintScreen(Machine& m, CodeArea& code) {
   const FarPtr handler = code.Bind("INT 05h print screen", [](Machine& m) {
     Memory& mem = m.memory();
     Cpu& cpu = m.cpu();
-    const FarPtr status(0, bda::kPrintScreenStatus);
+    const FarPtr status = bda::At(bda::kPrintScreenStatus);
     if (mem.ReadByte(status) == kInProgress) return;
     mem.WriteByte(status, kInProgress);
     cpu.Sti();

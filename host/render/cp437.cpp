@@ -1,0 +1,2 @@
+// placeholder until the renderers land
+namespace pc {}

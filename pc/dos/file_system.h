@@ -1,0 +1,148 @@
+// DOS drives on host folders and the system file table. Everything here works in DOS
+// terms (8.3 names as bytes, DOS error codes, attribute bytes); the INT 21h functions of
+// the kernel call it and turn its results into registers, critical errors and flags.
+// Host paths never leave a drive's folder: a DOS path is normalised first ('.' and '..'
+// stop at the root), then the host path is resolved (symlinks included) and refused
+// unless it lies inside the folder. CON, NUL, PRN, AUX (and CLOCK$, COM1, LPT1) are devices
+// wherever they appear in a path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos/dos_config.h"
+
+namespace pc::dos {
+
+namespace error {
+inline constexpr uint8_t kNone = 0x00;
+inline constexpr uint8_t kInvalidFunction = 0x01;
+inline constexpr uint8_t kFileNotFound = 0x02;
+inline constexpr uint8_t kPathNotFound = 0x03;
+inline constexpr uint8_t kTooManyOpenFiles = 0x04;
+inline constexpr uint8_t kAccessDenied = 0x05;
+inline constexpr uint8_t kInvalidHandle = 0x06;
+inline constexpr uint8_t kMcbDestroyed = 0x07;
+inline constexpr uint8_t kInsufficientMemory = 0x08;
+inline constexpr uint8_t kInvalidBlock = 0x09;
+inline constexpr uint8_t kBadEnvironment = 0x0A;
+inline constexpr uint8_t kBadFormat = 0x0B;
+inline constexpr uint8_t kInvalidAccess = 0x0C;
+inline constexpr uint8_t kInvalidDrive = 0x0F;
+inline constexpr uint8_t kRemoveCurrentDir = 0x10;
+inline constexpr uint8_t kNotSameDevice = 0x11;
+inline constexpr uint8_t kNoMoreFiles = 0x12;
+inline constexpr uint8_t kWriteProtect = 0x13;  // critical-error codes 0..12 are these - 13h
+inline constexpr uint8_t kNotReady = 0x15;
+inline constexpr uint8_t kWriteFault = 0x1D;
+inline constexpr uint8_t kReadFault = 0x1E;
+inline constexpr uint8_t kGeneralFailure = 0x1F;
+inline constexpr uint8_t kSharingViolation = 0x20;
+inline constexpr uint8_t kFileExists = 0x50;
+inline constexpr uint8_t kFailedInt24 = 0x53;  // the INT 24h handler answered Fail
+}  // namespace error
+
+namespace attr {
+inline constexpr uint8_t kReadOnly = 0x01;
+inline constexpr uint8_t kHidden = 0x02;
+inline constexpr uint8_t kSystem = 0x04;
+inline constexpr uint8_t kVolume = 0x08;
+inline constexpr uint8_t kDirectory = 0x10;
+inline constexpr uint8_t kArchive = 0x20;
+}  // namespace attr
+
+// A critical-error condition: the kernel raises INT 24h for it and may retry the call.
+struct CriticalError {
+  uint8_t drive = 0;       // 0 = A:
+  uint8_t code = 0;        // INT 24h DI code: 0 write-protect, 2 not ready, ...
+  bool writing = false;    // AH bit 0
+};
+
+// Every operation's outcome: a DOS error code, or a critical error to be raised.
+struct FsStatus {
+  uint8_t error = error::kNone;
+  std::optional<CriticalError> critical;
+  bool ok() const { return error == error::kNone && !critical; }
+};
+
+template <typename T>
+struct FsResult {
+  FsStatus status;
+  T value{};
+  bool ok() const { return status.ok(); }
+};
+
+// What an open entry of the system file table is.
+enum class DeviceKind : uint8_t { kFile, kCon, kNul, kPrn, kAux, kClock };
+
+// The 43-byte find-first/find-next record kept in the caller's DTA (its first 21 bytes are
+// the search state, which the kernel copies in and out of PC memory).
+inline constexpr size_t kFindRecordSize = 43;
+using FindRecord = std::array<uint8_t, kFindRecordSize>;
+
+// A program on the built-in drive Z:, as the file system lists it.
+struct BuiltinFile {
+  std::string name;  // "MODE.COM"
+  uint32_t size = 0;
+};
+
+class FileSystem {
+ public:
+  FileSystem(const std::vector<DriveConfig>& drives, uint16_t files,
+             std::function<std::vector<BuiltinFile>()> builtin_files);
+  ~FileSystem();
+
+  // Drives: 0 = A:. Current drive and directory (per drive, without the drive letter and
+  // leading backslash, upper case: "GAMES\\SAVE").
+  uint8_t current_drive() const;
+  bool SetCurrentDrive(uint8_t drive);  // false: no such drive
+  uint8_t last_drive() const;           // highest letter that exists, for function 0Eh
+  bool DriveExists(uint8_t drive) const;
+  FsResult<std::string> CurrentDirectory(uint8_t drive) const;
+  FsStatus ChangeDirectory(std::string_view dos_path);
+  FsStatus MakeDirectory(std::string_view dos_path);
+  FsStatus RemoveDirectory(std::string_view dos_path);
+
+  // Files through the system file table; results are SFT indices.
+  FsResult<uint16_t> Open(std::string_view dos_path, uint8_t access_mode);
+  FsResult<uint16_t> Create(std::string_view dos_path, uint8_t attributes);
+  FsStatus Close(uint16_t sft);          // drops one reference
+  void AddReference(uint16_t sft);       // a duplicated or inherited handle
+  FsResult<uint16_t> Read(uint16_t sft, std::span<uint8_t> out);
+  FsResult<uint16_t> Write(uint16_t sft, std::span<const uint8_t> in);  // short on a full drive
+  FsResult<uint32_t> Seek(uint16_t sft, int32_t offset, uint8_t origin);
+  DeviceKind KindOf(uint16_t sft) const;
+  bool IsOpen(uint16_t sft) const;
+  FsStatus Delete(std::string_view dos_path);
+  FsStatus Rename(std::string_view from, std::string_view to);
+  FsResult<uint8_t> GetAttributes(std::string_view dos_path);
+  FsStatus SetAttributes(std::string_view dos_path, uint8_t attributes);
+  // Sectors per cluster, free clusters, bytes per sector, total clusters (function 36h).
+  struct DiskFree {
+    uint16_t sectors_per_cluster, free_clusters, bytes_per_sector, total_clusters;
+  };
+  FsResult<DiskFree> FreeSpace(uint8_t drive);
+
+  // Find first/next with wildcards ('?' and '*' in 8.3 form) and attribute filtering.
+  FsResult<FindRecord> FindFirst(std::string_view dos_pattern, uint8_t attributes);
+  FsStatus FindNext(FindRecord& record);
+
+  // The full normalised DOS path ("C:\\DIR\\FILE.TXT") of a path relative to the current
+  // drive and directory, or an error; what the kernel uses for EXEC and the environment.
+  FsResult<std::string> Canonical(std::string_view dos_path) const;
+  // Whether a DOS path names a file on the built-in drive, and which.
+  std::optional<std::string> BuiltinName(std::string_view dos_path) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc::dos

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "pc/bios/bios_data_area.h"
+#include "pc/fault.h"
+#include "tests/support/bios_machine.h"
+
+namespace pc {
+namespace {
+
+using testing::BiosMachine;
+
+constexpr uint8_t kFreeVector = 0x60;
+constexpr uint8_t kSecondVector = 0x61;
+constexpr FarPtr kProgramCode{0x1000, 0x0000};
+
+class CpuTest : public ::testing::Test {
+ protected:
+  void SetVector(uint8_t v, FarPtr at) {
+    pc.m.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), at);
+  }
+  FarPtr PlaceBytes(std::vector<uint8_t> bytes) { return code.Place(bytes); }
+
+  BiosMachine pc;
+  CodeArea code{pc.m, kProgramCode, 0x1000};
+};
+
+TEST_F(CpuTest, IntGoesThroughTheVectorTableToANativeRoutineAndBack) {
+  Registers seen;
+  std::array<uint16_t, 3> frame{};
+  const FarPtr handler = code.Bind("probe", [&](Machine& m) {
+    seen = m.regs();
+    for (int i = 0; i < 3; ++i) {
+      frame[i] = m.memory().PeekWord(FarPtr(m.regs().ss, uint16_t(m.regs().sp + 2 * i)).Linear());
+    }
+    m.regs().ax = 0x1234;
+  });
+  SetVector(kFreeVector, handler);
+  pc.r().ax = 0;
+  pc.m.cpu().Sti();
+  const uint16_t sp = pc.r().sp;
+  const uint16_t cs = pc.r().cs;
+  const uint16_t ip = pc.r().ip;
+  pc.Int(kFreeVector);
+
+  EXPECT_EQ(pc.r().ax, 0x1234);
+  EXPECT_EQ(pc.r().sp, sp);
+  EXPECT_EQ(pc.r().cs, cs);  // the native caller's own position is back
+  EXPECT_EQ(pc.r().ip, ip);
+  EXPECT_TRUE(pc.r().interrupts_enabled());
+  // Inside: IF cleared, and IP, CS, FLAGS on the stack as an interrupt leaves them.
+  EXPECT_FALSE(seen.interrupts_enabled());
+  EXPECT_EQ(seen.sp, sp - 6);
+  EXPECT_EQ(FarPtr(frame[1], frame[0]), Cpu::kReturnStub);
+  EXPECT_TRUE(frame[2] & flag::kInterrupt);
+  EXPECT_EQ(seen.cs, handler.segment());
+}
+
+TEST_F(CpuTest, ReturnInstructionsAtAnAddressWorkAsSuch) {
+  // A lone IRET as a handler.
+  SetVector(kFreeVector, PlaceBytes({opcode::kIret}));
+  pc.Int(kFreeVector);
+
+  // RETF and RETF 4 as far procedures; RETF 4 releases two pushed parameters.
+  const uint16_t sp = pc.r().sp;
+  pc.m.cpu().CallFar(PlaceBytes({opcode::kRetf}));
+  EXPECT_EQ(pc.r().sp, sp);
+  pc.m.cpu().Push(0x1111);
+  pc.m.cpu().Push(0x2222);
+  pc.m.cpu().CallFar(PlaceBytes({opcode::kRetfImm, 0x04, 0x00}), 4);
+  EXPECT_EQ(pc.r().sp, sp);
+}
+
+TEST_F(CpuTest, InterpretedJumpsCallsAndFlagInstructionsReachNativeCode) {
+  int calls = 0;
+  const FarPtr target = code.Bind("target", [&](Machine& m) {
+    ++calls;
+    m.regs().bx = 0xBEEF;
+  });
+  // CLI; STI; PUSHF; POPF; NOP; INT 61h; JMP FAR target
+  std::vector<uint8_t> bytes{opcode::kCli, opcode::kSti,    opcode::kPushf, opcode::kPopf,
+                             opcode::kNop, opcode::kInt,    kSecondVector,  opcode::kJmpFar,
+                             static_cast<uint8_t>(target.offset()),
+                             static_cast<uint8_t>(target.offset() >> 8),
+                             static_cast<uint8_t>(target.segment()),
+                             static_cast<uint8_t>(target.segment() >> 8)};
+  SetVector(kFreeVector, PlaceBytes(bytes));
+  SetVector(kSecondVector, target);
+  pc.Int(kFreeVector);
+  EXPECT_EQ(calls, 2);  // once through INT 61h, once through the jump
+  EXPECT_EQ(pc.r().bx, 0xBEEF);
+}
+
+TEST_F(CpuTest, CarryAndZeroReachTheCallerThroughTheFlagsImage) {
+  SetVector(kFreeVector, code.Bind("flags", [](Machine& m) {
+    m.cpu().SetCallerFlag(flag::kCarry, true);
+    m.cpu().SetCallerFlag(flag::kZero, false);
+  }));
+  pc.r().set_carry(false);
+  pc.r().set_zero(true);
+  pc.Int(kFreeVector);
+  EXPECT_TRUE(pc.r().carry());
+  EXPECT_FALSE(pc.r().zero());
+}
+
+TEST_F(CpuTest, AHandlerReturningWithRetfLeavesTheFlagsWord) {
+  SetVector(kFreeVector, code.Bind("disk read", [](Machine& m) { m.regs().ax = 0; },
+                                   NativeReturn::kRetf));
+  const uint16_t sp = pc.r().sp;
+  pc.m.cpu().InterruptLeavingFlags(kFreeVector);
+  EXPECT_EQ(pc.r().sp, sp);
+}
+
+TEST_F(CpuTest, ControlSentWhereThereIsNoCodeIsAFaultNamingAddressAndBytes) {
+  pc.m.memory().WriteBlock(FarPtr(0x3000, 0x0010), std::vector<uint8_t>{0x8B, 0x46, 0x06});
+  SetVector(kFreeVector, FarPtr(0x3000, 0x0010));
+  try {
+    pc.Int(kFreeVector);
+    FAIL() << "no fault";
+  } catch (const MachineFault& f) {
+    const std::string report = f.what();
+    EXPECT_NE(report.find("3000:0010"), std::string::npos) << report;
+    EXPECT_NE(report.find("8B 46 06"), std::string::npos) << report;
+  }
+}
+
+TEST_F(CpuTest, BrokenStackDisciplineIsAFault) {
+  const struct {
+    const char* name;
+    NativeFn fn;
+    const char* expected;
+  } cases[] = {
+      {"pops a word too many", [](Machine& m) { m.cpu().Pop(); }, "no code"},
+      {"pushes a word too many", [](Machine& m) { m.cpu().Push(0); }, "no code"},
+      {"returns on another stack",
+       [](Machine& m) {
+         // Moves its return frame to a stack of its own and returns from there.
+         Cpu& cpu = m.cpu();
+         const uint16_t ip = cpu.Pop(), cs = cpu.Pop(), flags = cpu.Pop();
+         m.regs().ss = 0x5000;
+         m.regs().sp = 0x0100;
+         cpu.Push(flags);
+         cpu.Push(cs);
+         cpu.Push(ip);
+       },
+       "expected 2000:FFFE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BiosMachine fresh;
+    CodeArea area(fresh.m, kProgramCode, 0x100);
+    fresh.m.memory().WriteFarPtr(FarPtr(0, kFreeVector * 4), area.Bind(c.name, c.fn));
+    try {
+      fresh.Int(kFreeVector);
+      FAIL() << "no fault";
+    } catch (const MachineFault& f) {
+      EXPECT_NE(std::string(f.what()).find(c.expected), std::string::npos) << f.what();
+    }
+  }
+}
+
+TEST_F(CpuTest, ARoutineWhoseProgramEndedFaults) {
+  SetVector(kFreeVector, code.Bind("gone", [](Machine&) {}));
+  code.ReleaseAll();
+  EXPECT_THROW(pc.Int(kFreeVector), MachineFault);
+}
+
+TEST_F(CpuTest, HardwareInterruptsArriveOnlyWithInterruptsEnabled) {
+  auto ticks = [&] { return pc.m.memory().PeekWord(bda::At(bda::kTickCount).Linear()); };
+  pc.m.cpu().Cli();
+  pc.RunFor(TicksFromSeconds(1));
+  EXPECT_EQ(ticks(), 0);
+  // The held request is taken as soon as IF is set; the timer keeps its rate after.
+  pc.m.cpu().Sti();
+  pc.RunFor(TicksFromSeconds(1));
+  EXPECT_EQ(ticks(), 19);
+}
+
+TEST_F(CpuTest, WaitingForAnInterruptWithInterruptsDisabledIsAFault) {
+  pc.m.cpu().Cli();
+  EXPECT_THROW(pc.m.cpu().WaitForInterrupt(), MachineFault);
+}
+
+TEST_F(CpuTest, RunawayNestingIsAFault) {
+  SetVector(kFreeVector, code.Bind("recurse", [](Machine& m) { m.cpu().Interrupt(kFreeVector); }));
+  EXPECT_THROW(pc.Int(kFreeVector), MachineFault);
+  EXPECT_EQ(pc.m.cpu().nesting_depth(), 0);
+}
+
+}  // namespace
+}  // namespace pc

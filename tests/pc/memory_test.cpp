@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "pc/address.h"
+#include "pc/memory.h"
+
+namespace pc {
+namespace {
+
+TEST(FarPtr, LinearAddressAndNormalisation) {
+  struct Case {
+    FarPtr p;
+    uint32_t linear;
+    FarPtr normalized;
+  };
+  const Case cases[] = {
+      {FarPtr(0x0040, 0x0049), 0x00449, FarPtr(0x0044, 0x0009)},
+      {FarPtr(0xB800, 0x0000), 0xB8000, FarPtr(0xB800, 0x0000)},
+      {FarPtr(0x1234, 0x5678), 0x179B8, FarPtr(0x179B, 0x0008)},
+      // Above 1 MiB the 8086 wraps to the bottom of memory.
+      {FarPtr(0xFFFF, 0x0010), 0x00000, FarPtr(0x0000, 0x0000)},
+      {FarPtr(0xFFFF, 0xFFFF), 0x0FFEF, FarPtr(0x0FFE, 0x000F)},
+      {FarPtr(0xFFFE, 0x000A), 0xFFFEA, FarPtr(0xFFFE, 0x000A)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p.ToString());
+    EXPECT_EQ(c.p.Linear().value(), c.linear);
+    EXPECT_EQ(c.p.Normalized(), c.normalized);
+    EXPECT_EQ(c.p.Normalized().Linear(), c.p.Linear());
+  }
+  EXPECT_TRUE(FarPtr().IsNil());
+  EXPECT_EQ(FarPtr::FromDword(0xF000E987).ToString(), "F000:E987");
+  EXPECT_EQ(FarPtr(0xF000, 0xE987).ToDword(), 0xF000E987u);
+  // Offset arithmetic stays inside the segment.
+  EXPECT_EQ(FarPtr(0x1000, 0xFFFF) + 2, FarPtr(0x1000, 0x0001));
+}
+
+TEST(LinearAddress, EveryValueLiesInsideTheSpace) {
+  EXPECT_EQ(LinearAddress(0x100000).value(), 0u);
+  EXPECT_EQ(LinearAddress(0xFFFFFFFF).value(), 0xFFFFFu);
+  EXPECT_EQ((LinearAddress(0xFFFFF) + 1).value(), 0u);
+}
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  VirtualClock clock;
+  Memory mem{clock};
+};
+
+TEST_F(MemoryTest, WordsAndBlocksWrapAtOneMegabyte) {
+  mem.WriteWord(LinearAddress(0xFFFFF), 0xBEEF);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xFFFFF)), 0xEF);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x00000)), 0xBE);
+  EXPECT_EQ(mem.ReadWord(LinearAddress(0xFFFFF)), 0xBEEF);
+
+  const std::array<uint8_t, 4> bytes{1, 2, 3, 4};
+  mem.WriteBlock(LinearAddress(0xFFFFE), bytes);
+  std::array<uint8_t, 4> back{};
+  mem.ReadBlock(LinearAddress(0xFFFFE), back);
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x00001)), 4);
+}
+
+TEST_F(MemoryTest, FarBlocksWrapInsideTheirSegment) {
+  const std::array<uint8_t, 3> bytes{7, 8, 9};
+  mem.WriteBlock(FarPtr(0x2000, 0xFFFF), bytes);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x2FFFF)), 7);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x20000)), 8);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x20001)), 9);
+}
+
+TEST_F(MemoryTest, RomKeepsItsBytesAndUnmappedReadsOpenBus) {
+  mem.SetKind(LinearAddress(0xF0000), 0x10000, PageKind::kRom);
+  mem.SetKind(LinearAddress(0xA0000), 0x10000, PageKind::kUnmapped);
+  mem.Poke(LinearAddress(0xFFFFE), 0xFC);
+  mem.WriteByte(LinearAddress(0xFFFFE), 0x00);
+  mem.WriteWord(FarPtr(0xF000, 0x1000), 0x1234);
+  const std::array<uint8_t, 2> bytes{5, 6};
+  mem.WriteBlock(LinearAddress(0xEFFFF), bytes);  // straddles RAM and ROM
+  EXPECT_EQ(mem.ReadByte(LinearAddress(0xFFFFE)), 0xFC);
+  EXPECT_EQ(mem.ReadWord(FarPtr(0xF000, 0x1000)), 0x0000);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xEFFFF)), 5);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xF0000)), 0);
+
+  mem.WriteByte(LinearAddress(0xA1234), 0x55);
+  EXPECT_EQ(mem.ReadByte(LinearAddress(0xA1234)), 0xFF);
+}
+
+TEST_F(MemoryTest, AccessesCostVirtualTime) {
+  const PitTicks before = clock.now();
+  mem.ReadByte(LinearAddress(0));
+  mem.WriteWord(LinearAddress(0), 1);
+  std::array<uint8_t, 100> block{};
+  mem.WriteBlock(LinearAddress(0x1000), block);
+  EXPECT_EQ(clock.now() - before, cost::kMemoryByte * (1 + 2 + 100));
+  // Inspection by the host is free.
+  mem.Peek(LinearAddress(0));
+  mem.Poke(LinearAddress(0), 0);
+  EXPECT_EQ(clock.now() - before, cost::kMemoryByte * 103);
+}
+
+class CountingObserver : public VideoWriteObserver {
+ public:
+  void OnVideoWrite(LinearAddress begin, uint32_t length) override {
+    first = begin.value();
+    total += length;
+  }
+  uint32_t first = 0;
+  uint32_t total = 0;
+};
+
+TEST_F(MemoryTest, VideoPagesReportWrites) {
+  CountingObserver observer;
+  mem.SetKind(LinearAddress(0xB8000), 0x4000, PageKind::kVideo);
+  mem.SetVideoObserver(&observer);
+  std::array<uint8_t, 4000> screen{};
+  mem.WriteBlock(LinearAddress(0xB8000), screen);
+  mem.WriteByte(LinearAddress(0x1000), 1);  // RAM: not reported
+  EXPECT_EQ(observer.first, 0xB8000u);
+  EXPECT_EQ(observer.total, 4000u);
+}
+
+}  // namespace
+}  // namespace pc
