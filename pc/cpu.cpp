@@ -203,6 +203,9 @@ void Cpu::ExecuteNative() {
   const NativeRoutine* routine = m_.natives().Find(index);
   if (routine == nullptr) NoCode("native stub with no routine behind it");
   if (!routine->fn) NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
+  if (routine->at != at.Linear()) {
+    NoCode(("stale stub: its routine now lives elsewhere (" + routine->name + ")").c_str());
+  }
   r.ip = static_cast<uint16_t>(r.ip + kStubLength);
   m_.clock().Advance(cost::kNativeCall);
   routine->fn(m_);

@@ -41,7 +41,7 @@ Machine::Machine(MachineConfig config)
 Machine::~Machine() = default;
 
 uint16_t Machine::BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn ret) {
-  const uint16_t index = natives_.Add(std::move(name), std::move(fn));
+  const uint16_t index = natives_.Add(std::move(name), std::move(fn), at.Linear());
   std::array<uint8_t, kStubLength + 3> bytes{kStubOpcode, kStubOpcode2,
                                              static_cast<uint8_t>(index),
                                              static_cast<uint8_t>(index >> 8)};

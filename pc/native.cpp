@@ -7,16 +7,23 @@
 
 namespace pc {
 
-uint16_t NativeTable::Add(std::string name, NativeFn fn) {
+uint16_t NativeTable::Add(std::string name, NativeFn fn, LinearAddress at) {
+  if (!released_.empty()) {
+    const uint16_t index = released_.back();
+    released_.pop_back();
+    routines_[index] = {std::move(name), std::move(fn), at};
+    return index;
+  }
   if (routines_.size() >= 0xFFFF) Fault("too many native routines");
-  routines_.push_back({std::move(name), std::move(fn)});
+  routines_.push_back({std::move(name), std::move(fn), at});
   return static_cast<uint16_t>(routines_.size() - 1);
 }
 
 void NativeTable::Release(uint16_t index) {
-  if (index < routines_.size()) {
+  if (index < routines_.size() && routines_[index].fn) {
     routines_[index].fn = nullptr;
     routines_[index].name += " (released)";
+    released_.push_back(index);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -50,11 +51,14 @@ enum class NativeReturn : uint8_t {
 struct NativeRoutine {
   std::string name;
   NativeFn fn;
+  LinearAddress at;  // where its stub was written; a stub found anywhere else is stale
 };
 
 class NativeTable {
  public:
-  uint16_t Add(std::string name, NativeFn fn);
+  // Reuses the slot of a released routine when there is one, so that programs can be
+  // loaded and ended without limit.
+  uint16_t Add(std::string name, NativeFn fn, LinearAddress at = LinearAddress());
   const NativeRoutine* Find(uint16_t index) const {
     return index < routines_.size() ? &routines_[index] : nullptr;
   }
@@ -63,7 +67,11 @@ class NativeTable {
   void Release(uint16_t index);
 
  private:
-  std::vector<NativeRoutine> routines_;
+  // A deque keeps every routine at its place while others are added, so a routine that
+  // binds new ones (a program being loaded from inside a DOS call) is never moved under
+  // its own feet.
+  std::deque<NativeRoutine> routines_;
+  std::vector<uint16_t> released_;
 };
 
 // A run of PC memory that holds one program's stubs, filled from the bottom.

@@ -171,16 +171,18 @@ void Bios::ProgramDevices() {
   cpu.Out(port::kPitCounter0, 0);
 }
 
-void Bios::Beep() {
+void Bios::Beep() { Beep(kBellDivisor, kBellTime); }
+
+void Bios::Beep(uint16_t divisor, PitTicks duration) {
   Cpu& cpu = m_.cpu();
   m_.speaker().SetSource(SoundKind::kBeep);
   cpu.Out(port::kPitControl, kPitChannel2SquareWave);
-  cpu.Out(port::kPitCounter2, static_cast<uint8_t>(kBellDivisor));
-  cpu.Out(port::kPitCounter2, static_cast<uint8_t>(kBellDivisor >> 8));
+  cpu.Out(port::kPitCounter2, static_cast<uint8_t>(divisor));
+  cpu.Out(port::kPitCounter2, static_cast<uint8_t>(divisor >> 8));
   const uint8_t saved = cpu.In(port::kSystemControl);
   cpu.Out(port::kSystemControl,
           saved | system_control::kTimer2Gate | system_control::kSpeakerData);
-  cpu.WaitUntil(m_.now() + kBellTime);
+  cpu.WaitUntil(m_.now() + duration);
   cpu.Out(port::kSystemControl,
           saved & static_cast<uint8_t>(~(system_control::kTimer2Gate |
                                          system_control::kSpeakerData)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/address.h"
+#include "pc/clock.h"
 #include "pc/native.h"
 
 namespace pc {
@@ -32,6 +33,8 @@ class Bios {
 
   // The bell: 896 Hz for a quarter second through timer channel 2, logged as a beep.
   void Beep();
+  // A beep of another pitch and length (the keyboard's full-buffer beep).
+  void Beep(uint16_t divisor, PitTicks duration);
 
   // Lines the print-screen service wrote, one per screen row.
   const std::vector<std::string>& printer_log() const { return printer_log_; }

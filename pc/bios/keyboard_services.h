@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "pc/bios/keyboard_buffer.h"
 #include "pc/native.h"
 
 namespace pc {
@@ -12,7 +14,7 @@ class Machine;
 
 class KeyboardServices {
  public:
-  explicit KeyboardServices(Machine& machine) : m_(machine) {}
+  explicit KeyboardServices(Machine& machine);
 
   // Binds INT 09h and INT 16h and points their vectors at them.
   void Install(CodeArea& code);
@@ -23,11 +25,34 @@ class KeyboardServices {
   bool StoreKey(uint16_t key_word);
 
  private:
-  void KeyboardIrq();   // INT 09h
-  void KeyboardCall();  // INT 16h
+  // INT 09h, in keyboard_interrupt.cpp. Every path ends with one end-of-interrupt; the
+  // paths that must let other interrupts in first send it early and say so in `eoi_sent`.
+  void KeyboardIrq();
+  void HandleCode(uint8_t code, bool& eoi_sent);
+  void HandleMake(uint8_t scan_code, bool extended, bool& eoi_sent);
+  // The shift and lock keys, and Ins; true when the code was one of them and is done.
+  bool HandleShiftKey(uint8_t scan_code, bool extended, bool release);
+  void ReleaseAlt(bool& eoi_sent);
+  void CtrlBreak(bool& eoi_sent);
+  void PrintScreen(bool& eoi_sent);
+  void StoreFromInterrupt(uint16_t key_word, bool& eoi_sent);
+  void EndOfInterrupt(bool& eoi_sent);
+  void FullBufferBeep();
+
+  // INT 16h.
+  void KeyboardCall();
+  uint16_t WaitForKey(bool enhanced);
+  // The first key the function may see, removed or left in place; keys it may not see
+  // are dropped on the way.
+  std::optional<uint16_t> TakeKey(bool enhanced);
+  std::optional<uint16_t> PeekKey(bool enhanced);
+
+  uint8_t ReadBda(uint16_t offset);
+  void WriteBda(uint16_t offset, uint8_t value);
+  void UpdateBda(uint16_t offset, uint8_t set, uint8_t clear);
 
   Machine& m_;
-  bool e0_prefix_ = false;
+  KeyboardBuffer buffer_;
 };
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #include "pc/bios/video_adapter.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -39,10 +41,30 @@ const Raster& RasterFor(AdapterType type) {
   }
 }
 
-constexpr uint8_t kCgaBlinkBit = 0x20;  // mode control register bit 5
 constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColorSegment = 0xB800;
-constexpr uint8_t kIndexMask = 0x1F;
+constexpr uint8_t kMonoTextMode = 0x07;
+constexpr uint8_t kMonoGraphicsMode = 0x0F;
+constexpr uint16_t kMonoPortsFirst = 0x3B0;
+constexpr uint16_t kMonoPortsLast = 0x3BF;
+constexpr uint16_t kEgaPortsFirst = 0x3C0;
+constexpr uint16_t kEgaPortsLast = 0x3CF;
+constexpr uint16_t kColorPortsFirst = 0x3D0;
+constexpr uint16_t kColorPortsLast = 0x3DF;
+constexpr uint8_t kOpenBus = 0xFF;
+constexpr uint16_t kPortLowMask = 0x0F;
+// The 6845 answers its index at every even port of 0..7 and its data at every odd one.
+constexpr uint16_t kCrtcPortsEnd = 0x08;
+constexpr uint16_t kModeControlLow = video_port::kColorModeControl & kPortLowMask;
+constexpr uint16_t kColorSelectLow = video_port::kColorSelect & kPortLowMask;
+constexpr uint16_t kStatusLow = video_port::kColorStatus & kPortLowMask;
+constexpr uint8_t kCrtcIndexMask = 0x1F;
+constexpr uint32_t kMdaMemory = 4 * 1024;
+constexpr uint32_t kCgaMemory = 16 * 1024;
+constexpr uint32_t kTextWindow = 32 * 1024;
+// Snow comes from CPU and CRTC contention in 80-column text with the picture on.
+constexpr uint8_t kSnowModeMask =
+    mode_control::kHighResText | mode_control::kGraphics | mode_control::kVideoEnable;
+constexpr uint8_t kSnowMode = mode_control::kHighResText | mode_control::kVideoEnable;
 
 }  // namespace
 
@@ -67,7 +89,7 @@ std::string AdapterName(AdapterType type) {
 VideoAdapter::VideoAdapter(AdapterType type, const VirtualClock& clock, Memory& memory)
     : type_(type), clock_(clock), memory_(memory) {
   if (type == AdapterType::kMda || type == AdapterType::kEgaMono) {
-    mode_ = HardwareMode{7, true, 80, 25, 14, kMonoSegment, true};
+    mode_ = HardwareMode{kMonoTextMode, true, 80, 25, 14, kMonoSegment, true};
   }
 }
 
@@ -77,7 +99,7 @@ bool VideoAdapter::HasColorCrtc() const {
     case AdapterType::kEgaMono:
       return false;
     case AdapterType::kVga:
-      return mode_.bios_mode != 7;
+      return mode_.bios_mode != kMonoTextMode && mode_.bios_mode != kMonoGraphicsMode;
     default:
       return true;
   }
@@ -86,64 +108,90 @@ bool VideoAdapter::HasColorCrtc() const {
 uint32_t VideoAdapter::MemorySize() const {
   switch (type_) {
     case AdapterType::kMda:
-      return 4 * 1024;
+      return kMdaMemory;
     case AdapterType::kCga:
-    case AdapterType::kMcga:
-      return 16 * 1024;
+      return kCgaMemory;
     default:
-      return 32 * 1024;
+      return kTextWindow;
   }
 }
 
 bool VideoAdapter::Decodes(uint16_t port) const {
-  const bool mono_port = port >= 0x3B0 && port <= 0x3BF;
-  const bool color_port = port >= 0x3D0 && port <= 0x3DF;
-  const bool ega_port = port >= 0x3C0 && port <= 0x3CF;
-  if (ega_port) return IsEgaOrBetter() || type_ == AdapterType::kMcga;
+  if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
+    return IsEgaOrBetter() || type_ == AdapterType::kMcga;
+  }
+  const bool mono_port = port >= kMonoPortsFirst && port <= kMonoPortsLast;
+  const bool color_port = port >= kColorPortsFirst && port <= kColorPortsLast;
   return HasColorCrtc() ? color_port : mono_port;
 }
 
 uint8_t VideoAdapter::In(uint16_t port) {
-  if (!Decodes(port)) return 0xFF;
-  const uint16_t low = port & 0x0F;
-  if (low == (video_port::kColorStatus & 0x0F)) {
+  if (!Decodes(port)) return kOpenBus;
+  if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
+    // Only the VGA reads its attribute controller back.
+    if (type_ != AdapterType::kVga) return kOpenBus;
+    if (port == video_port::kAttributeController) return attribute_index_;
+    if (port == video_port::kAttributeRead) {
+      const uint8_t index = attribute_index_ & attribute::kIndexMask;
+      return index < attribute::kRegisterCount ? attribute_[index] : kOpenBus;
+    }
+    return kOpenBus;
+  }
+  const uint16_t low = port & kPortLowMask;
+  if (low == kStatusLow) {
     attribute_flip_flop_ = false;
     return Status();
   }
-  if (low == (video_port::kColorCrtcData & 0x0F) || low == 0x01 || low == 0x03 || low == 0x07) {
-    return crtc_index_ < crtc::kRegisterCount ? crtc_[crtc_index_] : 0xFF;
+  if (low < kCrtcPortsEnd) {
+    if ((low & 1) == 0) return crtc_index_;
+    return crtc_index_ < crtc::kRegisterCount ? crtc_[crtc_index_] : kOpenBus;
   }
-  if (low == (video_port::kColorCrtcIndex & 0x0F)) return crtc_index_;
-  return 0xFF;
+  return kOpenBus;  // mode control and colour select are write-only
 }
 
 void VideoAdapter::Out(uint16_t port, uint8_t value) {
   if (!Decodes(port)) return;
-  if (port == video_port::kAttributeController) {
-    attribute_flip_flop_ = !attribute_flip_flop_;
+  if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
+    if (port == video_port::kAttributeController && IsEgaOrBetter()) WriteAttribute(value);
     return;
   }
-  const uint16_t low = port & 0x0F;
-  // The 6845 answers its index at every even port of 0..7 and its data at every odd one.
-  if (low < 8) {
+  const uint16_t low = port & kPortLowMask;
+  if (low < kCrtcPortsEnd) {
     if ((low & 1) == 0) {
-      crtc_index_ = value & kIndexMask;
+      crtc_index_ = value & kCrtcIndexMask;
     } else if (crtc_index_ < crtc::kRegisterCount) {
       crtc_[crtc_index_] = value;
     }
     return;
   }
-  if (low == (video_port::kColorModeControl & 0x0F)) {
-    mode_control_ = value;
-    if (type_ == AdapterType::kCga || type_ == AdapterType::kMda) {
-      mode_.blink_enabled = (value & kCgaBlinkBit) != 0;
-    }
-    return;
+  if (low == kModeControlLow && HasModeControl()) {
+    WriteModeControl(value);
+  } else if (low == kColorSelectLow && HasColorCrtc() && HasModeControl()) {
+    color_select_ = value;
   }
-  if (low == (video_port::kColorSelect & 0x0F)) color_select_ = value;
 }
 
-void VideoAdapter::SetHardwareMode(const HardwareMode& mode) { mode_ = mode; }
+void VideoAdapter::WriteModeControl(uint8_t value) {
+  mode_control_ = value;
+  mode_.blink_enabled = (value & mode_control::kBlink) != 0;
+}
+
+void VideoAdapter::WriteAttribute(uint8_t value) {
+  if (!attribute_flip_flop_) {
+    attribute_index_ = value & (attribute::kIndexMask | attribute::kPaletteAddressSource);
+  } else {
+    const uint8_t index = attribute_index_ & attribute::kIndexMask;
+    if (index < attribute::kRegisterCount) attribute_[index] = value;
+    if (index == attribute::kModeRegister) {
+      mode_.blink_enabled = (value & attribute::kModeBlink) != 0;
+    }
+  }
+  attribute_flip_flop_ = !attribute_flip_flop_;
+}
+
+void VideoAdapter::SetHardwareMode(const HardwareMode& mode) {
+  mode_ = mode;
+}
 
 uint16_t VideoAdapter::start_address() const {
   return static_cast<uint16_t>((crtc_[crtc::kStartAddressHigh] << 8) |
@@ -156,8 +204,12 @@ uint16_t VideoAdapter::cursor_address() const {
 }
 
 bool VideoAdapter::InDisplay() const {
+  return InDisplayAt(clock_.now());
+}
+
+bool VideoAdapter::InDisplayAt(PitTicks when) const {
   const Raster& r = RasterFor(type_);
-  const uint64_t dot = clock_.now() * r.dots_num / r.dots_den;
+  const uint64_t dot = when * r.dots_num / r.dots_den;
   const uint64_t in_frame = dot % (r.dots_per_line * r.lines);
   const uint64_t line = in_frame / r.dots_per_line;
   const uint64_t column = in_frame % r.dots_per_line;
@@ -177,7 +229,23 @@ uint8_t VideoAdapter::Status() const {
 }
 
 void VideoAdapter::OnVideoWrite(LinearAddress, uint32_t length) {
-  if (type_ == AdapterType::kCga && mode_.text && InDisplay()) snow_writes_ += length;
+  if (type_ != AdapterType::kCga || (mode_control_ & kSnowModeMask) != kSnowMode) return;
+  // The memory charges a run's time before storing it: its bytes went out one bus cycle
+  // apart, the last one now.
+  const PitTicks now = clock_.now();
+  for (uint32_t i = 0; i < length; ++i) {
+    const PitTicks when = now - std::min<PitTicks>(now, (length - 1 - i) * cost::kMemoryByte);
+    if (InDisplayAt(when)) ++snow_writes_;
+  }
+}
+
+bool VideoAdapter::CursorHidden(uint8_t start_register) const {
+  // The 6845 of the MDA and CGA reads bits 6-5 as a cursor mode, of which only 01b turns
+  // the cursor off (10b and 11b blink it); the later controllers have a plain off bit.
+  if (type_ == AdapterType::kMda || type_ == AdapterType::kCga) {
+    return (start_register & crtc::kCursorModeMask) == crtc::kCursorDisable;
+  }
+  return (start_register & crtc::kCursorDisable) != 0;
 }
 
 DisplayedScreen VideoAdapter::Displayed() const {
@@ -199,10 +267,10 @@ DisplayedScreen VideoAdapter::Displayed() const {
     s.cells[i] = memory_.PeekWord(LinearAddress(base + offset));
   }
   const uint8_t cursor_start = crtc_[crtc::kCursorStart];
-  s.cursor_start = cursor_start & 0x1F;
-  s.cursor_end = crtc_[crtc::kCursorEnd] & 0x1F;
+  s.cursor_start = cursor_start & crtc::kLineMask;
+  s.cursor_end = crtc_[crtc::kCursorEnd] & crtc::kLineMask;
   const int cursor_cell = static_cast<int>(cursor_address()) - static_cast<int>(start);
-  s.cursor_visible = (cursor_start & crtc::kCursorDisable) == 0 && cursor_cell >= 0 &&
+  s.cursor_visible = !CursorHidden(cursor_start) && cursor_cell >= 0 &&
                      cursor_cell < s.cols * s.rows && s.text_mode;
   if (cursor_cell >= 0 && s.cols > 0) {
     s.cursor_row = cursor_cell / s.cols;

@@ -1,9 +1,10 @@
 // The display adapters: MDA, CGA, EGA (colour or monochrome monitor), VGA and MCGA. Each
 // answers its own ports: the CRT controller (index and data at 3B4h/3B5h or 3D4h/3D5h),
-// the mode control register and the status port (3BAh or 3DAh) whose retrace bits follow
+// the mode control and colour select registers of the MDA/CGA/MCGA, the attribute
+// controller of the EGA/VGA, and the status port (3BAh or 3DAh) whose retrace bits follow
 // the virtual clock at the adapter's scan rates. The video BIOS programs it through those
 // ports, and tells it the parts of a mode that the model does not take from registers
-// (text or graphics, the character cell height, the memory window).
+// (text or graphics, the character grid, the memory window).
 #pragma once
 
 #include <array>
@@ -30,9 +31,15 @@ inline constexpr uint16_t kColorCrtcData = 0x3D5;
 inline constexpr uint16_t kColorModeControl = 0x3D8;
 inline constexpr uint16_t kColorSelect = 0x3D9;
 inline constexpr uint16_t kColorStatus = 0x3DA;
-inline constexpr uint16_t kAttributeController = 0x3C0;
+inline constexpr uint16_t kAttributeController = 0x3C0;  // index and data, by flip-flop
+inline constexpr uint16_t kAttributeRead = 0x3C1;        // VGA: reads the data
 inline constexpr uint16_t kFirst = 0x3B0;
 inline constexpr uint16_t kLast = 0x3DF;
+// From a CRT controller base (0040h:0063h) to its neighbours.
+inline constexpr uint16_t kDataFromBase = 1;
+inline constexpr uint16_t kModeControlFromBase = 4;
+inline constexpr uint16_t kColorSelectFromBase = 5;
+inline constexpr uint16_t kStatusFromBase = 6;
 }  // namespace video_port
 
 namespace crtc {
@@ -45,9 +52,36 @@ inline constexpr int kStartAddressHigh = 0x0C;
 inline constexpr int kStartAddressLow = 0x0D;
 inline constexpr int kCursorLocationHigh = 0x0E;
 inline constexpr int kCursorLocationLow = 0x0F;
+inline constexpr int kVerticalDisplayEnd = 0x12;  // EGA/VGA
+inline constexpr int kUnderlineLocation = 0x14;   // EGA/VGA
 inline constexpr int kRegisterCount = 0x19;
-inline constexpr uint8_t kCursorDisable = 0x20;  // start-line bit that hides the cursor
+inline constexpr uint8_t kCursorDisable = 0x20;   // start-line bit that hides the cursor
+inline constexpr uint8_t kCursorModeMask = 0x60;  // 6845: 01b in bits 6-5 is "no cursor"
+inline constexpr uint8_t kLineMask = 0x1F;
 }  // namespace crtc
+
+// The CGA-compatible mode control register (3D8h, 3B8h on the MDA).
+namespace mode_control {
+inline constexpr uint8_t kHighResText = 0x01;  // 80 columns
+inline constexpr uint8_t kGraphics = 0x02;
+inline constexpr uint8_t kBlackWhite = 0x04;
+inline constexpr uint8_t kVideoEnable = 0x08;
+inline constexpr uint8_t kHighResGraphics = 0x10;  // 640 dots
+inline constexpr uint8_t kBlink = 0x20;            // attribute bit 7 blinks
+}  // namespace mode_control
+
+// The EGA/VGA attribute controller.
+namespace attribute {
+inline constexpr uint8_t kPaletteAddressSource = 0x20;  // index bit: the screen shows again
+inline constexpr uint8_t kIndexMask = 0x1F;
+inline constexpr uint8_t kModeRegister = 0x10;
+inline constexpr uint8_t kOverscan = 0x11;
+inline constexpr int kRegisterCount = 0x15;
+inline constexpr uint8_t kModeGraphics = 0x01;
+inline constexpr uint8_t kModeMonochrome = 0x02;
+inline constexpr uint8_t kModeLineGraphics = 0x04;  // 9th dot of C0h..DFh repeats the 8th
+inline constexpr uint8_t kModeBlink = 0x08;
+}  // namespace attribute
 
 namespace status_bit {
 inline constexpr uint8_t kDisplayInactive = 0x01;  // horizontal or vertical retrace
@@ -75,7 +109,9 @@ class VideoAdapter : public VideoWriteObserver {
     return type_ == AdapterType::kEgaColor || type_ == AdapterType::kEgaMono ||
            type_ == AdapterType::kVga;
   }
-  // Bytes of video memory the adapter has, from its segment.
+  // The CGA-style mode control register exists (MDA, CGA, MCGA).
+  bool HasModeControl() const { return !IsEgaOrBetter(); }
+  // Bytes of the text memory window the CRT controller addresses, from its segment.
   uint32_t MemorySize() const;
 
   // Ports 3B0h..3DFh; ports the adapter does not decode read FFh.
@@ -89,6 +125,9 @@ class VideoAdapter : public VideoWriteObserver {
 
   uint8_t crtc_register(int index) const { return crtc_[static_cast<size_t>(index)]; }
   void set_crtc_register(int index, uint8_t value) { crtc_[static_cast<size_t>(index)] = value; }
+  uint8_t attribute_register(int index) const { return attribute_[static_cast<size_t>(index)]; }
+  uint8_t mode_control() const { return mode_control_; }
+  uint8_t color_select() const { return color_select_; }
   uint16_t start_address() const;   // in character cells (words) for text modes
   uint16_t cursor_address() const;  // in character cells from video memory start
 
@@ -97,11 +136,17 @@ class VideoAdapter : public VideoWriteObserver {
 
   DisplayedScreen Displayed() const;
 
-  // Writes to CGA memory while the beam draws (they would make snow on a real CGA).
+  // Bytes written to CGA memory while the beam drew an 80-column text screen (each would
+  // make snow on a real CGA). Writes with the video disabled or in other modes make none.
   uint64_t snow_writes() const { return snow_writes_; }
   void OnVideoWrite(LinearAddress begin, uint32_t length) override;
 
  private:
+  bool InDisplayAt(PitTicks when) const;
+  bool CursorHidden(uint8_t start_register) const;
+  void WriteModeControl(uint8_t value);
+  void WriteAttribute(uint8_t value);
+
   AdapterType type_;
   const VirtualClock& clock_;
   Memory& memory_;
@@ -110,7 +155,9 @@ class VideoAdapter : public VideoWriteObserver {
   uint8_t crtc_index_ = 0;
   uint8_t mode_control_ = 0;
   uint8_t color_select_ = 0;
-  bool attribute_flip_flop_ = false;
+  std::array<uint8_t, attribute::kRegisterCount> attribute_{};
+  uint8_t attribute_index_ = 0;
+  bool attribute_flip_flop_ = false;  // false: the next write to 3C0h is an index
   uint64_t snow_writes_ = 0;
 };
 

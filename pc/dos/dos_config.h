@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace pc::dos {
+
+class ProgramRegistry;
 
 enum class DosVersion : uint8_t {
   k2_11,
@@ -39,6 +42,9 @@ struct DosConfig {
   uint16_t files = 20;              // FILES=: entries in the system file table
   std::string shell = "Z:\\COMMAND.COM";
   std::string boot_drive = "C";
+  // The programs on the built-in drive Z:, registered by the host before boot and shared
+  // with the kernel; null means none.
+  std::shared_ptr<ProgramRegistry> programs;
 };
 
 }  // namespace pc::dos

@@ -5,6 +5,17 @@
 // stop at the root), then the host path is resolved (symlinks included) and refused
 // unless it lies inside the folder. CON, NUL, PRN, AUX (and CLOCK$, COM1, LPT1) are devices
 // wherever they appear in a path.
+//
+// Host entries whose names are not valid 8.3 names (in any case) are invisible to DOS; they
+// are not shown under mangled names. New files and directories get upper-case host names.
+// The read-only attribute is the host file's owner write bit; hidden and system are not
+// kept; files report the archive bit. A device name as a directory part is refused.
+// Lookups that cannot name a file ("", "C:\\", a trailing backslash) fail with path not
+// found; names with characters DOS refuses (or patterns where one name is needed) with file
+// not found when they are the last part of a lookup (no more files for find first), path
+// not found when they are a directory or a name to be created; an unknown drive letter with
+// invalid drive (0Fh). Drive Z: lists the built-in programs in its root; they read as
+// zeros of their size, and every write there is a write-protect critical error.
 #pragma once
 
 #include <array>
@@ -58,11 +69,17 @@ inline constexpr uint8_t kDirectory = 0x10;
 inline constexpr uint8_t kArchive = 0x20;
 }  // namespace attr
 
+// INT 24h error codes (DI) of the conditions the drives produce.
+namespace critical_code {
+inline constexpr uint8_t kWriteProtect = 0x00;
+inline constexpr uint8_t kNotReady = 0x02;
+}  // namespace critical_code
+
 // A critical-error condition: the kernel raises INT 24h for it and may retry the call.
 struct CriticalError {
-  uint8_t drive = 0;       // 0 = A:
-  uint8_t code = 0;        // INT 24h DI code: 0 write-protect, 2 not ready, ...
-  bool writing = false;    // AH bit 0
+  uint8_t drive = 0;     // 0 = A:
+  uint8_t code = 0;      // INT 24h DI code: 0 write-protect, 2 not ready, ...
+  bool writing = false;  // AH bit 0
 };
 
 // Every operation's outcome: a DOS error code, or a critical error to be raised.
@@ -103,7 +120,9 @@ class FileSystem {
   // leading backslash, upper case: "GAMES\\SAVE").
   uint8_t current_drive() const;
   bool SetCurrentDrive(uint8_t drive);  // false: no such drive
-  uint8_t last_drive() const;           // highest letter that exists, for function 0Eh
+  // The highest drive that exists, 0-based (Z: = 25, the built-in drive is always there);
+  // function 0Eh reports this plus one.
+  uint8_t last_drive() const;
   bool DriveExists(uint8_t drive) const;
   FsResult<std::string> CurrentDirectory(uint8_t drive) const;
   FsStatus ChangeDirectory(std::string_view dos_path);
@@ -113,13 +132,15 @@ class FileSystem {
   // Files through the system file table; results are SFT indices.
   FsResult<uint16_t> Open(std::string_view dos_path, uint8_t access_mode);
   FsResult<uint16_t> Create(std::string_view dos_path, uint8_t attributes);
-  FsStatus Close(uint16_t sft);          // drops one reference
-  void AddReference(uint16_t sft);       // a duplicated or inherited handle
+  FsStatus Close(uint16_t sft);     // drops one reference
+  void AddReference(uint16_t sft);  // a duplicated or inherited handle
   FsResult<uint16_t> Read(uint16_t sft, std::span<uint8_t> out);
   FsResult<uint16_t> Write(uint16_t sft, std::span<const uint8_t> in);  // short on a full drive
   FsResult<uint32_t> Seek(uint16_t sft, int32_t offset, uint8_t origin);
-  DeviceKind KindOf(uint16_t sft) const;
+  DeviceKind KindOf(uint16_t sft) const;  // of an open entry; any other is a machine fault
   bool IsOpen(uint16_t sft) const;
+  uint16_t table_size() const;      // FILES
+  uint16_t entries_in_use() const;  // open entries of the system file table
   FsStatus Delete(std::string_view dos_path);
   FsStatus Rename(std::string_view from, std::string_view to);
   FsResult<uint8_t> GetAttributes(std::string_view dos_path);
@@ -139,6 +160,12 @@ class FileSystem {
   FsResult<std::string> Canonical(std::string_view dos_path) const;
   // Whether a DOS path names a file on the built-in drive, and which.
   std::optional<std::string> BuiltinName(std::string_view dos_path) const;
+
+  // Changes the faults, quota or folder of an existing drive (a disk swapped or made ready);
+  // false when there is no host drive with that letter.
+  bool Reconfigure(const DriveConfig& config);
+  // Everything written to PRN (and LPT1), in order.
+  const std::vector<uint8_t>& printer_log() const;
 
  private:
   struct Impl;

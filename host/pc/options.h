@@ -1,0 +1,50 @@
+// The `pc` command line: the machine (adapter, DOS version, ROM, drives, a command to run
+// at boot) and the mode (interactive in the terminal, or headless following a script).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pc/bios/video_adapter.h"
+#include "pc/dos/dos_config.h"
+#include "pc/machine_config.h"
+
+namespace pc::host {
+
+struct PcOptions {
+  AdapterType adapter = AdapterType::kVga;
+  dos::DosVersion dos = dos::DosVersion::k6_22;
+  RomType rom = RomType::kPlain;
+  std::vector<dos::DriveConfig> drives;  // C: always among them after parsing
+  std::string boot_command;              // typed at the first prompt; empty for none
+  bool headless = false;
+  std::string script;  // headless: a file, or "-" for standard input
+  bool true_colour = false;
+};
+
+// What parsing gave: options to run with, or a text to print (help on standard output,
+// an error on standard error) and the exit status to leave with.
+struct OptionsOutcome {
+  std::optional<PcOptions> options;
+  std::string message;
+  bool message_is_error = false;
+  int exit_status = 0;
+};
+
+OptionsOutcome ParseOptions(int argc, const char* const* argv);
+
+// "C=FOLDER[:ro][:notready][:wp][:quota=BYTES]"; the error message otherwise.
+std::variant<dos::DriveConfig, std::string> ParseDriveSpec(const std::string& spec);
+
+// Where C: lives when no --drive C= is given: $XDG_DATA_HOME/quill-pc/c, by default
+// ~/.local/share/quill-pc/c, or ./drive_c when there is no home folder.
+std::filesystem::path DefaultDriveCFolder();
+
+// Names as the options spell them: "vga", "ega-mono"; "6.22"; "compaq".
+std::string AdapterOptionName(AdapterType type);
+std::string RomOptionName(RomType rom);
+
+}  // namespace pc::host

@@ -1,0 +1,97 @@
+#include "host/pc/status_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/pc/hotkey.h"
+
+namespace pc::host {
+
+namespace {
+
+constexpr std::string_view kSeparator = " \xE2\x94\x82 ";  // " │ "
+constexpr std::string_view kSpeakerMark = "\xE2\x99\xAA";   // ♪
+constexpr std::string_view kArmedHelp =
+    " \xE2\x80\xA6 Tab: Ctrl-Tab  b: Ctrl-Break  q: quit  Ctrl-]: itself";
+
+std::string MachineText(const StatusInfo& info) {
+  char mode[16];
+  std::snprintf(mode, sizeof mode, " mode %02Xh", static_cast<unsigned>(info.bios_mode) & 0xFF);
+  return info.adapter + mode;
+}
+
+std::string KeysText(const StatusInfo& info) {
+  const std::string prefix(HotkeyFilter::kPrefixName);
+  if (info.prefix_armed) return prefix + std::string(kArmedHelp);
+  return prefix + " q: quit, " + prefix + " Tab: Ctrl-Tab";
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string StatusLine(const StatusInfo& info) {
+  // Most needed first, for a narrow terminal cuts the end off.
+  std::string out = MachineText(info);
+  out.push_back(' ');
+  out.append(info.sounding ? kSpeakerMark : std::string_view(" "));
+  out.append(kSeparator);
+  out.append(KeysText(info));
+  for (const auto& d : info.drives) {
+    out.append(kSeparator);
+    out.append(d);
+  }
+  if (!info.keyboard.empty()) {
+    out.append(kSeparator);
+    out.append(info.keyboard);
+  }
+  return out;
+}
+
+std::vector<std::string> StatusColumn(const StatusInfo& info) {
+  std::vector<std::string> lines;
+  lines.push_back(MachineText(info) + " " +
+                  std::string(info.sounding ? kSpeakerMark : std::string_view(" ")));
+  for (const auto& d : info.drives) lines.push_back(d);
+  if (!info.keyboard.empty()) lines.push_back(info.keyboard);
+  const std::string prefix(HotkeyFilter::kPrefixName);
+  if (info.prefix_armed) {
+    lines.push_back(prefix + " \xE2\x80\xA6");
+    lines.push_back(" Tab: Ctrl-Tab");
+    lines.push_back(" b: Ctrl-Break");
+    lines.push_back(" q: quit");
+  } else {
+    lines.push_back(prefix + " Tab: Ctrl-Tab");
+    lines.push_back(prefix + " q: quit");
+  }
+  return lines;
+}
+
+std::string FitToColumns(const std::string& utf8, int width) {
+  std::string out;
+  int columns = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t end = i + 1;
+    while (end < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[end]))) ++end;
+    if (columns == width) break;
+    out.append(utf8, i, end - i);
+    ++columns;
+    i = end;
+  }
+  if (columns < width) out.append(static_cast<size_t>(width - columns), ' ');
+  return out;
+}
+
+std::string ShortPath(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return path;
+  const std::string h(home);
+  if (path == h) return "~";
+  if (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/') {
+    return "~" + path.substr(h.size());
+  }
+  return path;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,109 @@
+#include "host/pc/terminal_frame.h"
+
+#include <string_view>
+
+#include "host/render/cursor_moves.h"
+
+namespace pc::host {
+
+namespace {
+
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+// DECSC/DECRC keep the renderer's idea of the cursor and colours true across the status.
+constexpr std::string_view kSaveCursor = "\x1b" "7";
+constexpr std::string_view kRestoreCursor = "\x1b" "8";
+constexpr std::string_view kStatusStyle = "\x1b[0;7m";
+constexpr std::string_view kResetStyle = "\x1b[0m";
+
+void MoveTo(int row, int col, std::string& out) {
+  render::AppendMove(std::nullopt, render::TerminalPosition{row, col}, out);
+}
+
+}  // namespace
+
+bool FitsScreen(const DisplayedScreen& screen, TerminalSize size) {
+  return size.cols >= screen.cols && size.rows >= screen.rows;
+}
+
+StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size) {
+  if (!FitsScreen(screen, size)) return StatusPlace::kNone;
+  if (size.rows > screen.rows) return StatusPlace::kBelow;
+  if (size.cols - screen.cols - 1 >= kMinStatusColumns) return StatusPlace::kRight;
+  return StatusPlace::kNone;
+}
+
+void TerminalFrame::Resize(TerminalSize size) {
+  size_ = size;
+  renderer_.Invalidate();
+  drawn_status_.reset();
+  too_small_for_.reset();
+}
+
+std::string TerminalFrame::Draw(const DisplayedScreen& screen, const StatusInfo& status) {
+  if (!FitsScreen(screen, size_)) return DrawTooSmall(screen);
+  if (too_small_for_) {
+    too_small_for_.reset();
+    renderer_.Invalidate();
+  }
+  std::string out;
+  renderer_.Render(screen, out);
+  // A full redraw cleared the terminal, status and all. Screen cells never put ESC in
+  // the output, so the clear can only be the renderer's own.
+  if (out.find(kClearScreen) != std::string::npos) drawn_status_.reset();
+  if (drawn_status_ != status) DrawStatus(screen, status, out);
+  return out;
+}
+
+void TerminalFrame::DrawStatus(const DisplayedScreen& screen, const StatusInfo& status,
+                               std::string& out) {
+  drawn_status_ = status;
+  const StatusPlace place = StatusPlaceFor(screen, size_);
+  if (place == StatusPlace::kNone) return;
+  out.append(kSaveCursor);
+  if (place == StatusPlace::kBelow) {
+    MoveTo(screen.rows, 0, out);
+    out.append(kStatusStyle);
+    out.append(FitToColumns(StatusLine(status), size_.cols));
+  } else {
+    const int col = screen.cols + 1;
+    const int width = size_.cols - col;
+    const auto lines = StatusColumn(status);
+    // Every row of the column is written, so a line that got shorter leaves nothing behind.
+    for (int row = 0; row < size_.rows; ++row) {
+      MoveTo(row, col, out);
+      out.append(row < static_cast<int>(lines.size()) ? kStatusStyle : kResetStyle);
+      out.append(FitToColumns(row < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row)]
+                                                                   : std::string(),
+                              width));
+    }
+  }
+  out.append(kResetStyle);
+  out.append(kRestoreCursor);
+}
+
+std::string TerminalFrame::DrawTooSmall(const DisplayedScreen& screen) {
+  const std::pair<int, int> geometry{screen.cols, screen.rows};
+  if (too_small_for_ == geometry) return {};
+  too_small_for_ = geometry;
+  drawn_status_.reset();
+  renderer_.Invalidate();
+  std::string out(kResetAndClear);
+  out.append(kHideCursor);
+  const std::string lines[] = {
+      "This terminal is " + std::to_string(size_.cols) + "x" + std::to_string(size_.rows) + ";",
+      "the PC's screen needs " + std::to_string(screen.cols) + "x" + std::to_string(screen.rows) +
+          ".",
+      "Enlarge the window, or press Ctrl-] q to quit.",
+  };
+  int row = 0;
+  for (const auto& line : lines) {
+    if (row >= size_.rows) break;
+    MoveTo(row++, 0, out);
+    out.append(FitToColumns(line, std::min<int>(size_.cols, static_cast<int>(line.size()))));
+  }
+  return out;
+}
+
+}  // namespace pc::host

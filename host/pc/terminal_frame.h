@@ -1,0 +1,52 @@
+// Everything the front end shows in the terminal, as bytes to write: the PC's screen at
+// the top left (through the ANSI renderer's shadow copy, so only changes go out), the
+// status beside it, or a note when the terminal is too small to show the screen whole.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/pc/status_line.h"
+#include "host/render/ansi_renderer.h"
+#include "pc/displayed_screen.h"
+
+namespace pc::host {
+
+struct TerminalSize {
+  int cols = 80;
+  int rows = 24;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+enum class StatusPlace : uint8_t { kNone, kBelow, kRight };
+
+// Where the status goes for a screen in a terminal: a row under it, else columns to its
+// right when at least `kMinStatusColumns` are spare, else nowhere.
+inline constexpr int kMinStatusColumns = 16;
+StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size);
+bool FitsScreen(const DisplayedScreen& screen, TerminalSize size);
+
+class TerminalFrame {
+ public:
+  explicit TerminalFrame(TerminalSize size, render::AnsiOptions options = {})
+      : renderer_(options), size_(size) {}
+
+  // After a resize everything is drawn again.
+  void Resize(TerminalSize size);
+  TerminalSize size() const { return size_; }
+
+  // The bytes that take the terminal from the last frame to this one (often none).
+  std::string Draw(const DisplayedScreen& screen, const StatusInfo& status);
+
+ private:
+  std::string DrawTooSmall(const DisplayedScreen& screen);
+  void DrawStatus(const DisplayedScreen& screen, const StatusInfo& status, std::string& out);
+
+  render::AnsiRenderer renderer_;
+  TerminalSize size_;
+  std::optional<StatusInfo> drawn_status_;
+  // The screen geometry the too-small note was drawn for, while it is shown.
+  std::optional<std::pair<int, int>> too_small_for_;
+};
+
+}  // namespace pc::host

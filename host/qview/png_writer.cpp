@@ -1,0 +1,125 @@
+#include "host/qview/png_writer.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <numeric>
+#include <string>
+
+namespace pc::qview {
+
+namespace {
+
+constexpr int kBitDepth = 4;
+constexpr size_t kMaxColours = 16;
+constexpr int kPixelsPerByte = 2;
+constexpr int kHighNibbleShift = 4;
+// The display's shape: width to height.
+constexpr uint32_t kDisplayWidthShare = 4;
+constexpr uint32_t kDisplayHeightShare = 3;
+// Screens compress well at once; harder work buys little.
+constexpr int kCompressionLevel = Z_BEST_SPEED;
+
+struct WriteState {
+  std::vector<uint8_t>* out;
+  char message[256];
+};
+
+void AppendData(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
+  state->out->insert(state->out->end(), data, data + length);
+}
+
+void Flush(png_structp) {}
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<WriteState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// The libpng calls. Nothing here owns a resource that a longjmp out of libpng would skip;
+// returns false with the library's message in `state` on failure.
+bool WriteImage(WriteState& state, const IndexedImage& image, const png_color* colours,
+                int colour_count, const PixelAspect& aspect, const std::vector<png_bytep>& rows) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &state, AppendData, Flush);
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), kBitDepth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_PLTE(png, info, colours, colour_count);
+  png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+PixelAspect DisplayAspect(int width, int height) {
+  // A pixel is (display width / width) wide and (display height / height) tall; pixels
+  // per unit are the inverse, so x : y = 3 * width : 4 * height for a 4:3 display.
+  const uint32_t x = kDisplayHeightShare * static_cast<uint32_t>(width);
+  const uint32_t y = kDisplayWidthShare * static_cast<uint32_t>(height);
+  const uint32_t g = std::gcd(x, y);
+  return g == 0 ? PixelAspect{} : PixelAspect{x / g, y / g};
+}
+
+std::vector<uint8_t> EncodePng(const IndexedImage& image,
+                               std::span<const render::palette::Rgb> palette) {
+  if (palette.empty() || palette.size() > kMaxColours) {
+    throw PngError("a palette of 1 to 16 colours is needed");
+  }
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+    throw PngError("the image has no pixels or the wrong number of them");
+  }
+  png_color colours[kMaxColours];
+  for (size_t i = 0; i < palette.size(); ++i) {
+    colours[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
+  }
+  const size_t row_bytes = (static_cast<size_t>(image.width) + 1) / kPixelsPerByte;
+  std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(image.height));
+  std::vector<png_bytep> rows(static_cast<size_t>(image.height));
+  const uint8_t* in = image.pixels.data();
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t* out = &packed[static_cast<size_t>(y) * row_bytes];
+    rows[static_cast<size_t>(y)] = out;
+    for (int x = 0; x < image.width; ++x, ++in) {
+      if (*in >= palette.size()) throw PngError("a pixel lies outside the palette");
+      if (x % kPixelsPerByte == 0) {
+        out[x / kPixelsPerByte] = static_cast<uint8_t>(*in << kHighNibbleShift);
+      } else {
+        out[x / kPixelsPerByte] |= *in;
+      }
+    }
+  }
+  std::vector<uint8_t> result;
+  WriteState state{&result, {}};
+  if (!WriteImage(state, image, colours, static_cast<int>(palette.size()),
+                  DisplayAspect(image.width, image.height), rows)) {
+    throw PngError(std::string("cannot encode the PNG: ") + state.message);
+  }
+  return result;
+}
+
+}  // namespace pc::qview

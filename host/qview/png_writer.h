@@ -1,0 +1,32 @@
+// PNG encoding of an indexed image: a palette image of 4 bits a pixel (up to 16 colours),
+// with the pixel aspect recorded (pHYs) that makes the picture fill a 4:3 display, as the
+// PC's monitor showed it: 640 x 400 pixels are 6:5 taller than wide.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "host/qview/screen_raster.h"
+#include "host/render/cell_style.h"
+
+namespace pc::qview {
+
+class PngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Pixels per unit along x and along y (the unit left unknown, so only the ratio counts).
+struct PixelAspect {
+  uint32_t x = 1;
+  uint32_t y = 1;
+};
+PixelAspect DisplayAspect(int width, int height);
+
+// Throws PngError. Every pixel must index the palette (at most 16 entries).
+std::vector<uint8_t> EncodePng(const IndexedImage& image,
+                               std::span<const render::palette::Rgb> palette);
+
+}  // namespace pc::qview

@@ -1,0 +1,70 @@
+// The video BIOS's reads and writes of screen memory: character cells of a text page,
+// window scrolling (text, CGA-layout graphics and 256-colour graphics) and single dots.
+// On a CGA in 80-column text the BIOS keeps clear of snow as the PC BIOS does: each
+// character access waits for a horizontal retrace, and a scroll runs in vertical retrace
+// with the picture switched off.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/address.h"
+#include "pc/bios/video_state.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace pc::video {
+
+// Corners of a text window, 0-based and inclusive.
+struct Window {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
+enum class ScrollDirection : uint8_t { kUp, kDown };
+
+inline constexpr uint8_t kBlank = 0x20;
+inline constexpr uint8_t kNormalAttribute = 0x07;
+
+class ScreenMemory {
+ public:
+  ScreenMemory(Machine& m, const VideoState& state) : m_(m), s_(state) {}
+
+  // The character and attribute word of a text cell.
+  uint16_t ReadCell(uint8_t page, int row, int col);
+  // `count` cells from (row, col) on, running on into the next rows: the character, and
+  // the attribute too when one is given.
+  void WriteCells(uint8_t page, int row, int col, uint8_t ch, std::optional<uint8_t> attr,
+                  uint16_t count);
+
+  // Moves the window's contents by `lines` rows and blanks the rows freed; 0 lines, or
+  // more than the window holds, blanks it all. Text is blanked with spaces in `fill`,
+  // graphics with the byte `fill`. The window is clipped to the screen first.
+  void Scroll(uint8_t page, Window window, int lines, ScrollDirection direction, uint8_t fill);
+
+  // Dots in the CGA-layout and 256-colour modes; false where the mode has none.
+  bool WriteDot(int x, int y, uint8_t color);
+  std::optional<uint8_t> ReadDot(int x, int y);
+
+ private:
+  bool AvoidsSnow() const;
+  void WaitForStatus(uint8_t mask, bool set);
+  void WaitForHorizontalRetrace();
+  FarPtr At(uint16_t offset) const { return FarPtr(s_.segment(), offset); }
+  bool GraphicsRows() const;
+  uint16_t LineOffset(uint8_t page, int row, int line, int col) const;
+  int LinesPerRow() const;
+  uint16_t BytesPerColumn() const;
+  void CopyLine(uint16_t from, uint16_t to, uint16_t bytes);
+  void FillLine(uint16_t at, uint16_t bytes, uint8_t fill);
+  std::optional<uint32_t> DotByte(int x, int y, int& shift, uint8_t& mask) const;
+
+  Machine& m_;
+  const VideoState& s_;
+};
+
+}  // namespace pc::video

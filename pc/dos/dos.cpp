@@ -1,0 +1,566 @@
+#include "pc/dos/dos.h"
+
+#include <array>
+#include <cctype>
+
+#include "pc/bios/bios.h"
+#include "pc/bios/bios_data_area.h"
+#include "pc/dos/dos_data_layout.h"
+#include "pc/dos/dos_internal.h"
+#include "pc/fault.h"
+
+namespace pc::dos {
+
+namespace {
+
+constexpr uint16_t kVectorSize = 4;
+constexpr uint16_t kParagraphsPerKb = 64;
+constexpr size_t kMaxPath = 128;
+constexpr uint8_t kOemId = 0xFF;
+constexpr uint8_t kUnsupportedSubfunction = 0xFF;
+
+// Function 33h's subfunctions.
+constexpr uint8_t kBreakGet = 0x00;
+constexpr uint8_t kBreakSet = 0x01;
+constexpr uint8_t kBreakExchange = 0x02;
+constexpr uint8_t kBootDrive = 0x05;
+constexpr uint8_t kTrueVersion = 0x06;
+
+// INT 25h/26h on drives that have no sectors: "attachment failed to respond" over
+// "drive not ready".
+constexpr uint16_t kAbsentDriveStatus = 0x8002;
+
+// The BIOS time-of-day call that the date and time functions read.
+constexpr uint8_t kTimeOfDayRead = 0x00;
+constexpr uint64_t kCentisecondsPerDay = 8640000;
+constexpr uint64_t kBiosTicksPerDay = 0x1800B0;
+constexpr uint8_t kTuesday = 2;  // 1 January 1980
+
+// Function 59h's classes, actions and loci.
+namespace cls {
+constexpr uint8_t kOutOfResource = 0x01;
+constexpr uint8_t kAuthorization = 0x03;
+constexpr uint8_t kHardware = 0x05;
+constexpr uint8_t kApplication = 0x07;
+constexpr uint8_t kNotFound = 0x08;
+constexpr uint8_t kBadFormat = 0x09;
+constexpr uint8_t kLocked = 0x0A;
+constexpr uint8_t kMedia = 0x0B;
+constexpr uint8_t kExists = 0x0C;
+constexpr uint8_t kUnknown = 0x0D;
+}  // namespace cls
+namespace action {
+constexpr uint8_t kDelayRetry = 0x02;
+constexpr uint8_t kUser = 0x03;
+constexpr uint8_t kAbort = 0x04;
+constexpr uint8_t kImmediateAbort = 0x05;
+constexpr uint8_t kRetryAfterUser = 0x07;
+}  // namespace action
+namespace locus {
+constexpr uint8_t kUnknown = 0x01;
+constexpr uint8_t kBlock = 0x02;
+constexpr uint8_t kMemory = 0x05;
+}  // namespace locus
+
+ExtendedError Classify(uint8_t code) {
+  using namespace error;
+  switch (code) {
+    case kFileNotFound:
+    case kPathNotFound:
+    case kNoMoreFiles:
+    case kInvalidDrive:
+      return {code, cls::kNotFound, action::kUser, locus::kBlock};
+    case kTooManyOpenFiles:
+      return {code, cls::kOutOfResource, action::kAbort, locus::kUnknown};
+    case kAccessDenied:
+    case kRemoveCurrentDir:
+      return {code, cls::kAuthorization, action::kUser, locus::kBlock};
+    case kMcbDestroyed:
+    case kInsufficientMemory:
+      return {code, code == kMcbDestroyed ? cls::kApplication : cls::kOutOfResource,
+              action::kImmediateAbort, locus::kMemory};
+    case kInvalidBlock:
+    case kBadEnvironment:
+      return {code, cls::kApplication, action::kAbort, locus::kMemory};
+    case kBadFormat:
+      return {code, cls::kBadFormat, action::kUser, locus::kUnknown};
+    case kNotSameDevice:
+      return {code, cls::kUnknown, action::kUser, locus::kBlock};
+    case kWriteProtect:
+      return {code, cls::kMedia, action::kRetryAfterUser, locus::kBlock};
+    case kNotReady:
+      return {code, cls::kHardware, action::kRetryAfterUser, locus::kBlock};
+    case kSharingViolation:
+      return {code, cls::kLocked, action::kDelayRetry, locus::kBlock};
+    case kFileExists:
+      return {code, cls::kExists, action::kUser, locus::kBlock};
+    case kFailedInt24:
+      return {code, cls::kUnknown, action::kAbort, locus::kUnknown};
+    default:
+      if (code >= kWriteProtect && code <= kGeneralFailure) {
+        return {code, cls::kMedia, action::kRetryAfterUser, locus::kBlock};
+      }
+      return {code, cls::kApplication, action::kAbort, locus::kUnknown};
+  }
+}
+
+bool IsLeap(uint16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+uint8_t DaysIn(uint16_t year, uint8_t month) {
+  static constexpr std::array<uint8_t, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+std::string FunctionName(uint8_t function) { return HexByte(function) + "h"; }
+
+}  // namespace
+
+Dos::Dos(Machine& machine, DosConfig config)
+    : m_(machine),
+      config_(std::move(config)),
+      programs_(config_.programs ? config_.programs : std::make_shared<ProgramRegistry>()),
+      arena_(machine.memory()),
+      places_(FlagPlacesFor(config_.version)) {
+  std::shared_ptr<ProgramRegistry> registry = programs_;
+  files_ = std::make_unique<FileSystem>(config_.drives, config_.files,
+                                        [registry] { return registry->Files(); });
+  code_ = std::make_unique<CodeArea>(machine, FarPtr(layout::kDosSegment, layout::kCodeOffset),
+                                     layout::kCodeSize);
+}
+
+Dos::~Dos() {
+  for (auto& [psp, loaded] : residents_) loaded->process->code().ReleaseAll();
+  code_->ReleaseAll();
+}
+
+Dos* Dos::Of(Machine& machine) { return dynamic_cast<Dos*>(machine.operating_system()); }
+
+bool Dos::version_at_least(uint8_t major, uint8_t minor) const {
+  const uint8_t have_major = MajorVersion(config_.version);
+  return have_major > major ||
+         (have_major == major && MinorVersion(config_.version) >= minor);
+}
+
+FarPtr Dos::in_dos_address() const { return FarPtr(layout::kDosSegment, places_.in_dos); }
+FarPtr Dos::critical_error_address() const {
+  return FarPtr(layout::kDosSegment, places_.critical_error);
+}
+FarPtr Dos::device_header_address() const {
+  return FarPtr(layout::kDosSegment, layout::kBlockDeviceHeader);
+}
+uint8_t Dos::in_dos() const { return m_.memory().Peek(in_dos_address().Linear()); }
+uint8_t Dos::critical_error_flag() const {
+  return m_.memory().Peek(critical_error_address().Linear());
+}
+
+void Dos::AdjustInDos(int delta) {
+  const uint8_t now = m_.memory().ReadByte(in_dos_address());
+  m_.memory().WriteByte(in_dos_address(), static_cast<uint8_t>(now + delta));
+}
+
+void Dos::SetInDos(uint8_t value) { m_.memory().WriteByte(in_dos_address(), value); }
+
+void Dos::SetCriticalErrorFlag(uint8_t value) {
+  m_.memory().WriteByte(critical_error_address(), value);
+}
+
+void Dos::Install() {
+  Memory& mem = m_.memory();
+  const std::vector<uint8_t> zeros(layout::kDataSize, 0);
+  mem.PokeBlock(FarPtr(layout::kDosSegment, 0).Linear(), zeros);
+  // The device header INT 24h points BP:SI at: a block device serving every drive.
+  const FarPtr header = device_header_address();
+  mem.WriteFarPtr(header, FarPtr(layout::kDeviceNextNone, layout::kDeviceNextNone));
+  mem.WriteWord(header + 4, 0x0000);
+  mem.WriteByte(header + 10, layout::kDriveUnits);
+
+  const uint16_t top =
+      static_cast<uint16_t>(mem.ReadWord(bda::At(bda::kMemorySizeKb)) * kParagraphsPerKb);
+  arena_.Initialize(layout::kFirstMcbSegment, top);
+  if (!config_.boot_drive.empty()) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(config_.boot_drive[0])));
+    files_->SetCurrentDrive(static_cast<uint8_t>(letter - 'A'));
+  }
+  InstallVectors();
+}
+
+FarPtr Dos::GetVector(uint8_t vector) {
+  return m_.memory().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)));
+}
+
+void Dos::SetVector(uint8_t vector, FarPtr at) {
+  m_.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)), at);
+}
+
+void Dos::InstallVectors() {
+  CodeArea& code = *code_;
+  SetVector(dosvec::kTerminate, code.Bind("INT 20h terminate", [this](Machine&) {
+    Int21Entry(fn::kTerminate);
+  }));
+  SetVector(dosvec::kDos, code.Bind("INT 21h DOS", [this](Machine&) { Int21Entry(std::nullopt); }));
+  SetVector(dosvec::kTerminateAddress,
+            code.Bind("INT 22h terminate address", [](Machine& m) {
+              Fault("control reached DOS's terminate address as code; " + m.regs().ToString());
+            }, NativeReturn::kNone));
+  SetVector(dosvec::kCtrlC, code.Bind("INT 23h default Ctrl-C", [this](Machine&) {
+    Terminate(0, exit_type::kCtrlC);
+  }));
+  SetVector(dosvec::kCriticalError, code.Bind("INT 24h default critical error", [this](Machine& m) {
+    m.regs().set_al(static_cast<uint8_t>(version_at_least(3, 0) ? Answer::kFail : Answer::kAbort));
+  }));
+  SetVector(dosvec::kAbsoluteRead, code.Bind("INT 25h absolute read", [this](Machine&) {
+    AbsoluteDiskCall();
+  }, NativeReturn::kRetf));
+  SetVector(dosvec::kAbsoluteWrite, code.Bind("INT 26h absolute write", [this](Machine&) {
+    AbsoluteDiskCall();
+  }, NativeReturn::kRetf));
+  const std::array<uint8_t, 1> iret{opcode::kIret};
+  SetVector(dosvec::kIdle, code.Place(iret));
+  SetVector(vec::kCtrlBreak, code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) {
+    break_pending_ = true;
+  }));
+  // The CP/M-style entry that PSP:0005h calls: nothing here makes near calls, so reaching
+  // it means a program this PC cannot run.
+  call5_entry_ = code.Bind("DOS CP/M-style entry", [](Machine& m) {
+    Fault("a program called DOS through PSP:0005h, which this DOS does not serve; " +
+          m.regs().ToString());
+  }, NativeReturn::kNone);
+  // Where DOS calls INT 23h from: the instruction, then a routine that sees how the handler
+  // came back (IRET, or RETF with the flags left on the stack).
+  const std::array<uint8_t, 2> int23{opcode::kInt, dosvec::kCtrlC};
+  ctrl_c_pad_ = code.Place(int23);
+  code.Bind("DOS after INT 23h", [this](Machine&) { AfterCtrlCHandler(); }, NativeReturn::kRetf);
+}
+
+void Dos::AbsoluteDiskCall() {
+  Cpu& cpu = m_.cpu();
+  cpu.Sti();
+  cpu.WaitUntil(m_.now() + m_.config().disk_call_time);
+  cpu.r.ax = kAbsentDriveStatus;
+  cpu.r.set_carry(true);
+}
+
+bool Dos::ServesWithoutStacks(uint8_t function) const {
+  if (!version_at_least(3, 0)) return false;
+  return function == fn::kBreakFlag || function == fn::kSetPsp || function == fn::kGetPsp ||
+         function == fn::kGetPspNew;
+}
+
+void Dos::CheckReentry(uint8_t function) const {
+  if (frames_.empty()) return;
+  const CallFrame& top = frames_.back();
+  bool allowed = false;
+  const char* why = "another DOS call is in progress";
+  switch (top.state) {
+    case CallState::kCriticalError:
+      allowed = (function >= fn::kReadCharEcho && function <= fn::kLastConsoleFunction) ||
+                function == fn::kVersion || function == fn::kExtendedError;
+      why = "inside the INT 24h handler only functions 01h-0Ch, 30h and 59h may be called";
+      break;
+    case CallState::kIdle:
+      allowed = function > fn::kLastConsoleFunction;
+      why = "from INT 28h only functions above 0Ch may be called";
+      if (!version_at_least(3, 0) && (function == fn::kSetPsp || function == fn::kGetPsp)) {
+        allowed = critical_error_flag() != 0;
+        why = "under DOS 2.x functions 50h and 51h from INT 28h need the critical-error byte set";
+      }
+      break;
+    case CallState::kRunning:
+      break;
+  }
+  if (allowed) return;
+  Machine& m = m_;
+  const Registers& r = m.regs();
+  const uint16_t ip = m.memory().PeekWord(FarPtr(r.ss, r.sp).Linear());
+  const uint16_t cs = m.memory().PeekWord(FarPtr(r.ss, static_cast<uint16_t>(r.sp + 2)).Linear());
+  const FarPtr caller(cs, ip);
+  const std::string native = caller == Cpu::kReturnStub ? " (a native routine's call)" : "";
+  Fault("DOS re-entered: INT 21h function " + FunctionName(function) + " called from " +
+        caller.ToString() + native + " while function " + FunctionName(top.function) +
+        " is in progress (" + why + "); InDOS=" + HexByte(in_dos()) +
+        "h, critical-error byte=" + HexByte(critical_error_flag()) + "h; " + r.ToString());
+}
+
+void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
+  Cpu& cpu = m_.cpu();
+  for (;;) {
+    const Registers entry = cpu.r;
+    DosCall call;
+    call.entry = entry;
+    call.r = entry;
+    call.function = forced_function ? *forced_function : entry.ah();
+    if (!forced_function && ServesWithoutStacks(call.function)) {
+      Dispatch(call);
+      Finish(call);
+      return;
+    }
+    CheckReentry(call.function);
+    try {
+      CallGuard guard(*this, call.function, call);
+      if (current_psp_ != 0) {
+        m_.memory().WriteFarPtr(FarPtr(current_psp_, psp::kSavedStack),
+                                FarPtr(entry.ss, entry.sp));
+      }
+      if (break_checking_ && call.function > fn::kLastConsoleFunction) CheckCtrlC();
+      Dispatch(call);
+    } catch (const CtrlCSignal&) {
+      // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
+      cpu.r = entry;
+      if (RunCtrlCHandler(entry)) continue;  // the handler returned: restart the function
+      Terminate(0, exit_type::kCtrlC);
+    }
+    Finish(call);
+    return;
+  }
+}
+
+void Dos::Finish(DosCall& c) {
+  Cpu& cpu = m_.cpu();
+  Registers out = c.r;
+  out.cs = cpu.r.cs;
+  out.ip = cpu.r.ip;
+  out.ss = cpu.r.ss;
+  out.sp = cpu.r.sp;
+  out.flags = cpu.r.flags;
+  cpu.r = out;
+  if (c.carry) cpu.SetCallerFlag(flag::kCarry, *c.carry);
+  if (c.zero) cpu.SetCallerFlag(flag::kZero, *c.zero);
+}
+
+void Dos::SetLastError(uint8_t error) { last_error_ = Classify(error); }
+
+void Dos::Fail(DosCall& c, uint8_t error) {
+  SetLastError(error);
+  c.r.ax = error;
+  c.carry = true;
+}
+
+void Dos::Unknown(DosCall& c) {
+  SetLastError(error::kInvalidFunction);
+  c.r.set_al(0);
+  c.carry = true;
+}
+
+std::optional<std::string> Dos::ReadPath(FarPtr at) {
+  std::string path;
+  for (size_t i = 0; i <= kMaxPath; ++i) {
+    const uint8_t ch = m_.memory().ReadByte(at + static_cast<uint16_t>(i));
+    if (ch == 0) return path;
+    path.push_back(static_cast<char>(ch));
+  }
+  return std::nullopt;
+}
+
+void Dos::Dispatch(DosCall& c) {
+  Registers& r = c.r;
+  switch (c.function) {
+    case fn::kTerminate:
+      Terminate(0, exit_type::kNormal);
+    case fn::kReadCharEcho:
+    case fn::kWriteChar:
+    case fn::kDirectConsole:
+    case fn::kDirectInput:
+    case fn::kReadChar:
+    case fn::kWriteString:
+    case fn::kInputStatus:
+    case fn::kFlushAndRead:
+      ServeConsole(c);
+      return;
+    case fn::kBufferedInput:
+      ServeBufferedInput(c);
+      return;
+    case fn::kSelectDrive:
+    case fn::kCurrentDrive:
+    case fn::kDiskFree:
+    case fn::kMakeDir:
+    case fn::kRemoveDir:
+    case fn::kChangeDir:
+    case fn::kCurrentDir:
+      ServeDrives(c);
+      return;
+    case fn::kSetDta:
+      dta_ = FarPtr(r.ds, r.dx);
+      return;
+    case fn::kGetDta:
+      r.es = dta_.segment();
+      r.bx = dta_.offset();
+      return;
+    case fn::kSetVector:
+      SetVector(r.al(), FarPtr(r.ds, r.dx));
+      return;
+    case fn::kGetVector: {
+      const FarPtr v = GetVector(r.al());
+      r.es = v.segment();
+      r.bx = v.offset();
+      return;
+    }
+    case fn::kGetDate:
+      ServeDate(c);
+      return;
+    case fn::kGetTime:
+      ServeTime(c);
+      return;
+    case fn::kVersion:
+      ServeVersion(c);
+      return;
+    case fn::kKeepProcess:
+      Terminate(r.al(), exit_type::kResident, r.dx);
+    case fn::kBreakFlag:
+      ServeBreakFlag(c);
+      return;
+    case fn::kInDosAddress:
+      r.es = layout::kDosSegment;
+      r.bx = places_.in_dos;
+      return;
+    case fn::kCreate:
+    case fn::kOpen:
+    case fn::kClose:
+    case fn::kRead:
+    case fn::kWrite:
+    case fn::kDelete:
+    case fn::kSeek:
+    case fn::kAttributes:
+    case fn::kDuplicate:
+    case fn::kForceDuplicate:
+    case fn::kRename:
+      ServeFiles(c);
+      return;
+    case fn::kIoctl:
+      ServeIoctl(c);
+      return;
+    case fn::kFindFirst:
+    case fn::kFindNext:
+      ServeFind(c);
+      return;
+    case fn::kAllocate:
+    case fn::kFree:
+    case fn::kResize:
+      ServeMemory(c);
+      return;
+    case fn::kExec:
+      ServeExec(c);
+      return;
+    case fn::kExit:
+      Terminate(r.al(), exit_type::kNormal);
+    case fn::kExitCode:
+      r.set_al(exit_code_);
+      r.set_ah(exit_type_);
+      c.carry = false;
+      return;
+    case fn::kSetPsp:
+      current_psp_ = r.bx;
+      return;
+    case fn::kGetPsp:
+      r.bx = current_psp_;
+      return;
+    case fn::kGetPspNew:
+      if (!version_at_least(3, 0)) break;
+      r.bx = current_psp_;
+      return;
+    case fn::kExtendedError:
+      if (!version_at_least(3, 0)) break;
+      ServeExtendedError(c);
+      return;
+    default:
+      break;
+  }
+  Unknown(c);
+}
+
+void Dos::ServeVersion(DosCall& c) {
+  c.r.set_al(MajorVersion(config_.version));
+  c.r.set_ah(MinorVersion(config_.version));
+  c.r.set_bh(kOemId);
+  c.r.set_bl(0);
+  c.r.cx = 0;
+}
+
+void Dos::ServeBreakFlag(DosCall& c) {
+  Registers& r = c.r;
+  switch (r.al()) {
+    case kBreakGet:
+      r.set_dl(break_checking_ ? 1 : 0);
+      return;
+    case kBreakSet:
+      break_checking_ = r.dl() != 0;
+      return;
+    case kBreakExchange:
+      if (!version_at_least(3, 0)) break;
+      {
+        const bool old = break_checking_;
+        break_checking_ = r.dl() != 0;
+        r.set_dl(old ? 1 : 0);
+      }
+      return;
+    case kBootDrive:
+      if (!version_at_least(4, 0)) break;
+      r.set_dl(static_cast<uint8_t>(
+          config_.boot_drive.empty() ? 3 : std::toupper(config_.boot_drive[0]) - 'A' + 1));
+      return;
+    case kTrueVersion:
+      if (!version_at_least(5, 0)) break;
+      r.set_bl(MajorVersion(config_.version));
+      r.set_bh(MinorVersion(config_.version));
+      r.dx = 0;
+      return;
+    default:
+      break;
+  }
+  r.set_al(kUnsupportedSubfunction);
+}
+
+void Dos::ServeExtendedError(DosCall& c) {
+  c.r.ax = last_error_.code;
+  c.r.set_bh(last_error_.error_class);
+  c.r.set_bl(last_error_.action);
+  c.r.set_ch(last_error_.locus);
+}
+
+// The BIOS clock through INT 1Ah, so a hook sees DOS read it; the day rolls over when the
+// BIOS reports that midnight passed.
+uint32_t Dos::ReadClock() {
+  Registers& r = m_.regs();
+  r.set_ah(kTimeOfDayRead);
+  m_.cpu().Interrupt(vec::kTimeOfDay);
+  if (r.al() != 0 && ++day_ > DaysIn(year_, month_)) {
+    day_ = 1;
+    if (++month_ > 12) {
+      month_ = 1;
+      ++year_;
+    }
+  }
+  return (uint32_t{r.cx} << 16) | r.dx;
+}
+
+void Dos::ServeDate(DosCall& c) {
+  ReadClock();
+  uint32_t days = 0;
+  for (uint16_t y = 1980; y < year_; ++y) days += IsLeap(y) ? 366 : 365;
+  for (uint8_t mo = 1; mo < month_; ++mo) days += DaysIn(year_, mo);
+  days += day_ - 1u;
+  c.r.cx = year_;
+  c.r.set_dh(month_);
+  c.r.set_dl(day_);
+  c.r.set_al(static_cast<uint8_t>((kTuesday + days) % 7));
+}
+
+void Dos::ServeTime(DosCall& c) {
+  const uint32_t ticks = ReadClock();
+  const uint64_t centis =
+      (uint64_t{ticks} * kCentisecondsPerDay / kBiosTicksPerDay) % kCentisecondsPerDay;
+  c.r.set_ch(static_cast<uint8_t>(centis / 360000));
+  c.r.set_cl(static_cast<uint8_t>(centis / 6000 % 60));
+  c.r.set_dh(static_cast<uint8_t>(centis / 100 % 60));
+  c.r.set_dl(static_cast<uint8_t>(centis % 100));
+}
+
+void Dos::IdleForever() {
+  Cpu& cpu = m_.cpu();
+  for (;;) {
+    cpu.Interrupt(dosvec::kIdle);
+    cpu.Sti();
+    cpu.WaitForInterrupt();
+  }
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,250 @@
+// The DOS kernel: INT 21h and the interrupts around it (20h, 22h to 28h), the InDOS and
+// critical-error bytes, processes and memory blocks, the console, and the file functions
+// over the drives of a FileSystem. It runs as native routines in its own code area at the
+// bottom of memory; its data that programs look at (InDOS, the critical-error byte, the
+// PSPs, the memory control blocks, the DTA records) lives in PC memory.
+//
+// Re-entry follows DOS's own rules and no more: an INT 21h call made while another is in
+// progress is a machine fault, except for functions 01h-0Ch, 30h and 59h inside the INT 24h
+// handler, functions above 0Ch from an INT 28h handler while DOS waits for console input
+// (under 2.x 50h and 51h only while the critical-error byte is set), and 33h, 50h, 51h and
+// 62h from 3.00 on, which DOS serves without its stacks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/address.h"
+#include "pc/dos/dos_config.h"
+#include "pc/dos/dos_data_layout.h"
+#include "pc/dos/dos_memory.h"
+#include "pc/dos/dos_program.h"
+#include "pc/dos/file_system.h"
+#include "pc/machine.h"
+#include "pc/registers.h"
+
+namespace pc::dos {
+
+// A process ending: thrown by the termination functions and caught by the EXEC that
+// started the process, which hands the exit code and type to the parent.
+struct ProcessExit {
+  uint16_t psp = 0;
+  uint8_t code = 0;
+  uint8_t type = 0;  // exit_type::k...
+};
+
+// What a load and execute from native code gave: a DOS error (0 when the program ran), and
+// the program's exit code and type as function 4Dh reports them.
+struct ExecResult {
+  uint8_t error = 0;
+  uint8_t exit_code = 0;
+  uint8_t exit_type = 0;
+};
+
+// The last error as function 59h reports it.
+struct ExtendedError {
+  uint8_t code = 0;
+  uint8_t error_class = 0;
+  uint8_t action = 0;
+  uint8_t locus = 0;
+};
+
+class Dos : public OperatingSystem {
+ public:
+  // Paragraphs of the first process (PSP, a scratch area and its stack) when the kernel
+  // makes it for a host that runs code as that process.
+  static constexpr uint16_t kRootParagraphs = 0x0040;
+
+  Dos(Machine& machine, DosConfig config);
+  ~Dos() override;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // The kernel of a machine whose operating system is DOS, else null.
+  static Dos* Of(Machine& machine);
+
+  // DOS's data segment, its vectors (1Bh, 20h to 28h), the memory chain up to the size in
+  // the BIOS data area, the current drive.
+  void Install();
+  // The first process: a PSP whose parent is itself, with handles 0-4 open (CON, CON, CON,
+  // AUX, PRN), an environment with COMSPEC and PATH, `paragraphs` of memory (PSP included)
+  // with its stack pointer at the top of the block. It becomes the current process.
+  uint16_t CreateRootProcess(uint16_t paragraphs = kRootParagraphs);
+  // Loads and runs a program as function 4B00h does, from native code that is not itself
+  // inside a DOS call (the bootstrap); returns once the program has ended.
+  ExecResult Execute(std::string_view path, std::string_view tail);
+  // What the kernel does when there is no shell: INT 28h and wait for interrupts, forever.
+  [[noreturn]] void IdleForever();
+
+  const DosConfig& config() const { return config_; }
+  DosVersion version() const { return config_.version; }
+  bool version_at_least(uint8_t major, uint8_t minor) const;
+  FileSystem& files() { return *files_; }
+  ProgramRegistry& programs() { return *programs_; }
+  MemoryArena& arena() { return arena_; }
+
+  FarPtr in_dos_address() const;
+  FarPtr critical_error_address() const;
+  FarPtr device_header_address() const;
+  uint8_t in_dos() const;
+  uint8_t critical_error_flag() const;
+  uint16_t current_psp() const { return current_psp_; }
+  uint16_t root_psp() const { return root_psp_; }
+  FarPtr dta() const { return dta_; }
+  bool break_checking() const { return break_checking_; }
+  const ExtendedError& last_error() const { return last_error_; }
+  // Whether a program that stayed resident is still kept (its stubs valid), by PSP.
+  bool IsResident(uint16_t psp) const { return residents_.count(psp) != 0; }
+  // The number of DOS calls in progress, as the kernel itself counts them.
+  size_t calls_in_progress() const { return frames_.size(); }
+
+ private:
+  enum class CallState : uint8_t { kRunning, kIdle, kCriticalError };
+  struct CallFrame {
+    uint8_t function;
+    CallState state;
+  };
+  // One INT 21h call: the caller's registers as the handler leaves them for the return,
+  // and the flags it reports.
+  struct DosCall {
+    Registers entry;  // as the caller made the call
+    Registers r;
+    uint8_t function = 0;
+    std::optional<bool> carry;
+    std::optional<bool> zero;
+  };
+  struct LoadedProgram;
+  struct SftInfo {
+    uint8_t drive = 0;
+    bool written = false;
+    bool raw = false;
+    bool no_inherit = false;
+  };
+  class CallGuard;
+  class StateGuard;
+  class ExecScope;
+  struct CtrlCSignal {};
+  enum class Answer : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
+
+  // dos.cpp: entry, dispatch, re-entry, the small functions.
+  void Int21Entry(std::optional<uint8_t> forced_function);
+  bool ServesWithoutStacks(uint8_t function) const;
+  void CheckReentry(uint8_t function) const;
+  void Dispatch(DosCall& c);
+  void Finish(DosCall& c);
+  void Fail(DosCall& c, uint8_t error);
+  void SetLastError(uint8_t error);
+  void Unknown(DosCall& c);
+  void AdjustInDos(int delta);
+  void SetInDos(uint8_t value);
+  void SetCriticalErrorFlag(uint8_t value);
+  void ServeBreakFlag(DosCall& c);
+  uint32_t ReadClock();
+  void ServeDate(DosCall& c);
+  void ServeTime(DosCall& c);
+  void ServeVersion(DosCall& c);
+  void ServeExtendedError(DosCall& c);
+  void InstallVectors();
+  void SetVector(uint8_t vector, FarPtr at);
+  FarPtr GetVector(uint8_t vector);
+  void AbsoluteDiskCall();
+  // Copies an ASCIZ path in: nullopt (error 3) when longer than 128 bytes.
+  std::optional<std::string> ReadPath(FarPtr at);
+
+  // dos_console.cpp: keyboard, screen, Ctrl-C.
+  std::optional<uint16_t> PollKey();
+  uint16_t ReadKey();
+  void IdleOnce();
+  uint8_t WaitChar(bool check_ctrl_c);
+  bool CharReady();
+  void CheckCtrlC();
+  [[noreturn]] void SignalCtrlC();
+  bool RunCtrlCHandler(const Registers& entry);
+  void AfterCtrlCHandler();
+  void Teletype(uint8_t ch);
+  void ConsoleOut(uint8_t ch, bool cooked);
+  void WriteStdout(uint8_t ch, bool cooked);
+  uint8_t ReadStdin(bool check_ctrl_c, bool echo);
+  std::optional<uint16_t> StdSft(uint8_t handle);
+  std::string ReadLine(uint8_t capacity);
+  void EchoControl(uint8_t ch);
+  void ServeConsole(DosCall& c);
+  void ServeBufferedInput(DosCall& c);
+  uint16_t ReadCon(FarPtr buffer, uint16_t count, bool raw);
+  uint16_t WriteCon(FarPtr buffer, uint16_t count, bool raw);
+
+  // dos_critical_error.cpp
+  FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);
+  Answer RaiseCriticalError(const CriticalError& e);
+
+  // dos_process.cpp: PSPs, EXEC, termination, memory functions.
+  void ServeExec(DosCall& c);
+  void ServeMemory(DosCall& c);
+  uint8_t LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
+                      FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
+                      std::unique_ptr<LoadedProgram>& loaded);
+  ExecResult RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call);
+  uint8_t BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment);
+  void BuildPsp(uint16_t psp, uint16_t memory_top, uint16_t environment, std::string_view tail,
+                FarPtr fcb1, FarPtr fcb2, FarPtr return_address);
+  void InheritHandles(uint16_t parent, uint16_t child);
+  void CloseAllHandles(uint16_t psp);
+  [[noreturn]] void Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs = 0);
+  void EndProcess(uint16_t psp, uint8_t type, uint16_t keep_paragraphs);
+  void SweepRemovedResidents();
+
+  // dos_files.cpp: handles and the file system.
+  FarPtr JftEntry(uint16_t psp, uint16_t handle);
+  std::optional<uint16_t> SftOf(uint16_t handle);
+  std::optional<uint16_t> FreeHandle();
+  void ServeFiles(DosCall& c);
+  void ServeIoctl(DosCall& c);
+  void ServeFind(DosCall& c);
+  void ServeDrives(DosCall& c);
+  uint8_t DriveOfPath(std::string_view path);
+  bool Check(DosCall& c, const FsStatus& s);
+  uint16_t OpenDevice(std::string_view name, uint8_t mode);
+
+  Machine& m_;
+  DosConfig config_;
+  std::shared_ptr<ProgramRegistry> programs_;
+  std::unique_ptr<FileSystem> files_;
+  MemoryArena arena_;
+  std::unique_ptr<CodeArea> code_;
+  FlagPlaces places_{};
+
+  std::vector<CallFrame> frames_;
+  DosCall* call_ = nullptr;  // the innermost call, for INT 24h's register frame
+  uint16_t current_psp_ = 0;
+  uint16_t root_psp_ = 0;
+  FarPtr dta_;
+  int exec_depth_ = 0;
+  uint8_t exit_code_ = 0;
+  uint8_t exit_type_ = 0;
+  ExtendedError last_error_;
+  std::map<uint16_t, std::unique_ptr<LoadedProgram>> residents_;
+  std::map<uint16_t, SftInfo> sft_info_;
+
+  bool break_checking_ = false;
+  bool break_pending_ = false;
+  uint8_t console_column_ = 0;
+  std::optional<uint8_t> pending_scan_;
+  std::string con_input_;
+
+  FarPtr ctrl_c_pad_;
+  FarPtr call5_entry_;
+  uint16_t ctrl_c_expected_sp_ = 0;
+  bool ctrl_c_abort_ = false;
+
+  uint16_t year_ = 1980;
+  uint8_t month_ = 1;
+  uint8_t day_ = 1;
+};
+
+}  // namespace pc::dos

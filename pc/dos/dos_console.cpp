@@ -1,0 +1,379 @@
+// The console: functions 01h-0Ch, reads and writes of CON through handles, Ctrl-C and
+// Ctrl-Break. Keys come from the keyboard BIOS (INT 16h 01h to poll, 00h to read) and
+// characters go out through INT 10h 0Eh, so resident programs that hook either see DOS use
+// them. A console wait issues INT 28h between polls and halts until the next interrupt.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "pc/bios/bios_data_area.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_data_layout.h"
+#include "pc/dos/dos_internal.h"
+#include "pc/fault.h"
+
+namespace pc::dos {
+
+namespace {
+constexpr uint8_t kKeyRead = 0x00;
+constexpr uint8_t kKeyPoll = 0x01;
+constexpr uint8_t kTeletype = 0x0E;
+constexpr uint8_t kTeletypeColour = 0x07;
+
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kDelete = 0x7F;
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint8_t kControlToLetter = 0x40;
+constexpr uint8_t kEnhancedPrefix = 0xE0;
+constexpr uint8_t kTabStop = 8;
+constexpr uint8_t kDirectInputRequest = 0xFF;
+constexpr uint8_t kStringEnd = '$';
+constexpr uint8_t kReady = 0xFF;
+constexpr uint8_t kNotReady = 0x00;
+constexpr uint16_t kConLineCapacity = 128;
+constexpr uint8_t kStdin = 0;
+constexpr uint8_t kStdout = 1;
+}  // namespace
+
+std::optional<uint16_t> Dos::PollKey() {
+  Registers& r = m_.regs();
+  r.set_ah(kKeyPoll);
+  r.set_zero(true);  // a keyboard service that answers nothing has no key
+  m_.cpu().Interrupt(vec::kKeyboard);
+  if (r.zero()) return std::nullopt;
+  return r.ax;
+}
+
+uint16_t Dos::ReadKey() {
+  Registers& r = m_.regs();
+  r.set_ah(kKeyRead);
+  m_.cpu().Interrupt(vec::kKeyboard);
+  return r.ax;
+}
+
+void Dos::IdleOnce() {
+  Cpu& cpu = m_.cpu();
+  {
+    StateGuard idle(*this, CallState::kIdle);
+    cpu.Interrupt(dosvec::kIdle);
+  }
+  cpu.Sti();
+  cpu.WaitForInterrupt();
+}
+
+uint8_t Dos::WaitChar(bool check_ctrl_c) {
+  if (pending_scan_) {
+    const uint8_t scan = *pending_scan_;
+    pending_scan_.reset();
+    return scan;
+  }
+  for (;;) {
+    if (check_ctrl_c && break_pending_) CheckCtrlC();
+    if (PollKey()) {
+      const uint16_t key = ReadKey();
+      const uint8_t ch = Registers::Lo(key);
+      const uint8_t scan = Registers::Hi(key);
+      if (key == 0) {  // the key word Ctrl-Break leaves in the buffer
+        break_pending_ = false;
+        if (check_ctrl_c) SignalCtrlC();
+        return kCtrlC;
+      }
+      if (ch == 0 || (ch == kEnhancedPrefix && scan != 0)) {
+        pending_scan_ = scan;
+        return 0;
+      }
+      if (check_ctrl_c && ch == kCtrlC) SignalCtrlC();
+      return ch;
+    }
+    IdleOnce();
+  }
+}
+
+void Dos::CheckCtrlC() {
+  if (break_pending_) {
+    break_pending_ = false;
+    if (const auto key = PollKey(); key && *key == 0) ReadKey();
+    SignalCtrlC();
+  }
+  const auto key = PollKey();
+  if (key && (*key == 0 || Registers::Lo(*key) == kCtrlC)) {
+    ReadKey();
+    SignalCtrlC();
+  }
+}
+
+void Dos::SignalCtrlC() {
+  for (uint8_t ch : {uint8_t{'^'}, uint8_t{'C'}, kReturn, kLineFeed}) ConsoleOut(ch, false);
+  pending_scan_.reset();
+  con_input_.clear();
+  throw CtrlCSignal{};
+}
+
+// INT 23h is called through a two-byte INT 23h in DOS's code area followed by a routine
+// that sees how the handler came back: IRET (or RETF 2) means "go on", RETF leaves the
+// flags on the stack and a set carry there means "abort the program".
+bool Dos::RunCtrlCHandler(const Registers& entry) {
+  const uint16_t outer_expected = ctrl_c_expected_sp_;
+  const bool outer_abort = ctrl_c_abort_;
+  ctrl_c_expected_sp_ = static_cast<uint16_t>(entry.sp - 4);
+  ctrl_c_abort_ = false;
+  m_.cpu().CallFar(ctrl_c_pad_);
+  const bool go_on = !ctrl_c_abort_;
+  ctrl_c_expected_sp_ = outer_expected;
+  ctrl_c_abort_ = outer_abort;
+  return go_on;
+}
+
+void Dos::AfterCtrlCHandler() {
+  Cpu& cpu = m_.cpu();
+  if (cpu.r.sp == ctrl_c_expected_sp_) return;
+  if (cpu.r.sp == static_cast<uint16_t>(ctrl_c_expected_sp_ - 2)) {
+    ctrl_c_abort_ = (cpu.Pop() & flag::kCarry) != 0;
+    return;
+  }
+  Fault("INT 23h handler returned with SP=" + HexWord(cpu.r.sp) + "h, expected " +
+        HexWord(ctrl_c_expected_sp_) + "h; " + cpu.r.ToString());
+}
+
+void Dos::Teletype(uint8_t ch) {
+  Registers& r = m_.regs();
+  r.set_ah(kTeletype);
+  r.set_al(ch);
+  r.set_bh(m_.memory().ReadByte(bda::At(bda::kActivePage)));
+  r.set_bl(kTeletypeColour);
+  m_.cpu().Interrupt(vec::kVideo);
+}
+
+void Dos::ConsoleOut(uint8_t ch, bool cooked) {
+  if (cooked && ch == kTab) {
+    do {
+      Teletype(' ');
+      ++console_column_;
+    } while (console_column_ % kTabStop != 0);
+    return;
+  }
+  Teletype(ch);
+  if (ch == kReturn) {
+    console_column_ = 0;
+  } else if (ch == kBackspace) {
+    if (console_column_ > 0) --console_column_;
+  } else if (ch >= kFirstPrintable) {
+    ++console_column_;
+  }
+}
+
+std::optional<uint16_t> Dos::StdSft(uint8_t handle) {
+  const auto sft = SftOf(handle);
+  if (!sft || files_->KindOf(*sft) == DeviceKind::kCon) return std::nullopt;
+  return sft;
+}
+
+void Dos::WriteStdout(uint8_t ch, bool cooked) {
+  if (const auto sft = StdSft(kStdout)) {
+    const std::array<uint8_t, 1> byte{ch};
+    files_->Write(*sft, byte);
+    sft_info_[*sft].written = true;
+    return;
+  }
+  ConsoleOut(ch, cooked);
+}
+
+uint8_t Dos::ReadStdin(bool check_ctrl_c, bool echo) {
+  if (const auto sft = StdSft(kStdin)) {
+    std::array<uint8_t, 1> byte{};
+    const auto got = files_->Read(*sft, byte);
+    const uint8_t ch = got.ok() && got.value == 1 ? byte[0] : kEndOfFile;
+    if (echo) WriteStdout(ch, true);
+    return ch;
+  }
+  const bool scan_follows = pending_scan_.has_value();
+  const uint8_t ch = WaitChar(check_ctrl_c);
+  if (echo && !scan_follows && !pending_scan_) WriteStdout(ch, true);
+  return ch;
+}
+
+bool Dos::CharReady() {
+  if (pending_scan_) return true;
+  if (const auto sft = StdSft(kStdin)) {
+    const auto here = files_->Seek(*sft, 0, 1);
+    const auto end = files_->Seek(*sft, 0, 2);
+    if (here.ok()) files_->Seek(*sft, static_cast<int32_t>(here.value), 0);
+    return here.ok() && end.ok() && here.value < end.value;
+  }
+  return PollKey().has_value();
+}
+
+void Dos::EchoControl(uint8_t ch) {
+  WriteStdout('^', false);
+  WriteStdout(static_cast<uint8_t>(ch + kControlToLetter), false);
+}
+
+// The line editor of function 0Ah and of cooked CON reads. `capacity` counts the final
+// CR, so capacity - 1 characters fit; more ring the bell. Backspace rubs out what the last
+// character showed (a tab's spaces, a control character's two cells), Esc abandons the
+// line and starts again on the next one. Extended keys (the template keys) are ignored.
+std::string Dos::ReadLine(uint8_t capacity) {
+  std::string line;
+  std::vector<uint8_t> widths;
+  pending_scan_.reset();
+  for (;;) {
+    const uint8_t ch = ReadStdin(true, false);
+    if (pending_scan_) {
+      pending_scan_.reset();
+      continue;
+    }
+    if (ch == kReturn) {
+      WriteStdout(kReturn, false);
+      return line;
+    }
+    if (ch == kBackspace || ch == kDelete) {
+      if (line.empty()) continue;
+      for (uint8_t i = 0; i < widths.back(); ++i) {
+        for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) WriteStdout(out, false);
+      }
+      line.pop_back();
+      widths.pop_back();
+      continue;
+    }
+    if (ch == kEscape) {
+      for (uint8_t out : {uint8_t{'\\'}, kReturn, kLineFeed}) WriteStdout(out, false);
+      line.clear();
+      widths.clear();
+      continue;
+    }
+    if (ch == kLineFeed) {
+      for (uint8_t out : {kReturn, kLineFeed}) WriteStdout(out, false);
+      continue;
+    }
+    if (line.size() + 1 >= capacity) {
+      WriteStdout(kBell, false);
+      continue;
+    }
+    const uint8_t before = console_column_;
+    if (ch < kFirstPrintable && ch != kTab) {
+      EchoControl(ch);
+    } else {
+      WriteStdout(ch, true);
+    }
+    const uint8_t shown = static_cast<uint8_t>(console_column_ - before);
+    line.push_back(static_cast<char>(ch));
+    widths.push_back(shown == 0 ? 1 : shown);
+  }
+}
+
+void Dos::ServeBufferedInput(DosCall& c) {
+  Memory& mem = m_.memory();
+  const FarPtr buffer(c.r.ds, c.r.dx);
+  const uint8_t capacity = mem.ReadByte(buffer);
+  if (capacity == 0) return;
+  const std::string line = ReadLine(capacity);
+  mem.WriteByte(buffer + 1, static_cast<uint8_t>(line.size()));
+  for (size_t i = 0; i < line.size(); ++i) {
+    mem.WriteByte(buffer + static_cast<uint16_t>(2 + i), static_cast<uint8_t>(line[i]));
+  }
+  mem.WriteByte(buffer + static_cast<uint16_t>(2 + line.size()), kReturn);
+}
+
+void Dos::ServeConsole(DosCall& c) {
+  Registers& r = c.r;
+  switch (c.function) {
+    case fn::kReadCharEcho:
+      r.set_al(ReadStdin(true, true));
+      return;
+    case fn::kWriteChar:
+      CheckCtrlC();
+      WriteStdout(r.dl(), true);
+      r.set_al(r.dl() == kTab ? uint8_t{' '} : r.dl());
+      return;
+    case fn::kDirectConsole:
+      if (r.dl() != kDirectInputRequest) {
+        WriteStdout(r.dl(), false);
+        r.set_al(r.dl());
+        return;
+      }
+      if (CharReady()) {
+        r.set_al(ReadStdin(false, false));
+        c.zero = false;
+      } else {
+        r.set_al(0);
+        c.zero = true;
+      }
+      return;
+    case fn::kDirectInput:
+      r.set_al(ReadStdin(false, false));
+      return;
+    case fn::kReadChar:
+      r.set_al(ReadStdin(true, false));
+      return;
+    case fn::kWriteString: {
+      CheckCtrlC();
+      const FarPtr text(r.ds, r.dx);
+      for (uint32_t i = 0; i <= 0xFFFF; ++i) {
+        const uint8_t ch = m_.memory().ReadByte(text + static_cast<uint16_t>(i));
+        if (ch == kStringEnd) break;
+        WriteStdout(ch, true);
+      }
+      r.set_al(kStringEnd);
+      return;
+    }
+    case fn::kInputStatus:
+      CheckCtrlC();
+      r.set_al(CharReady() ? kReady : kNotReady);
+      return;
+    case fn::kFlushAndRead: {
+      pending_scan_.reset();
+      con_input_.clear();
+      if (!StdSft(kStdin)) {
+        while (PollKey()) ReadKey();
+      }
+      const uint8_t then = r.al();
+      if (then == fn::kReadCharEcho || then == fn::kDirectConsole || then == fn::kDirectInput ||
+          then == fn::kReadChar) {
+        c.function = then;
+        ServeConsole(c);
+      } else if (then == fn::kBufferedInput) {
+        c.function = then;
+        ServeBufferedInput(c);
+      } else {
+        r.set_al(0);
+      }
+      return;
+    }
+    default:
+      Unknown(c);
+  }
+}
+
+uint16_t Dos::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
+  Memory& mem = m_.memory();
+  if (raw) {
+    for (uint16_t i = 0; i < count; ++i) mem.WriteByte(buffer + i, WaitChar(false));
+    return count;
+  }
+  if (con_input_.empty()) {
+    std::string line = ReadLine(kConLineCapacity);
+    WriteStdout(kLineFeed, false);
+    if (!line.empty() && static_cast<uint8_t>(line[0]) == kEndOfFile) return 0;
+    con_input_ = line + "\r\n";
+  }
+  const uint16_t n = static_cast<uint16_t>(std::min<size_t>(count, con_input_.size()));
+  for (uint16_t i = 0; i < n; ++i) mem.WriteByte(buffer + i, static_cast<uint8_t>(con_input_[i]));
+  con_input_.erase(0, n);
+  return n;
+}
+
+uint16_t Dos::WriteCon(FarPtr buffer, uint16_t count, bool raw) {
+  if (!raw) CheckCtrlC();
+  for (uint16_t i = 0; i < count; ++i) ConsoleOut(m_.memory().ReadByte(buffer + i), !raw);
+  return count;
+}
+
+}  // namespace pc::dos

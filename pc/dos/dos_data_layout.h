@@ -1,0 +1,182 @@
+// Where DOS keeps things in PC memory: its data segment (the InDOS and critical-error
+// bytes at the places each version has them, the device header handed to INT 24h), its
+// code area, the start of the memory chain, and the layouts of the PSP, the memory control
+// block and the EXEC parameter block.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/address.h"
+#include "pc/dos/dos_config.h"
+
+namespace pc::dos {
+
+namespace layout {
+// DOS sits just above the BIOS data area and the print-screen byte at 0050h:0000h.
+inline constexpr uint16_t kDosSegment = 0x0060;
+inline constexpr uint16_t kDataSize = 0x0800;
+inline constexpr uint16_t kCodeOffset = 0x0800;
+inline constexpr uint16_t kCodeSize = 0x0800;
+// The first memory control block follows DOS's own paragraphs.
+inline constexpr uint16_t kFirstMcbSegment = kDosSegment + (kCodeOffset + kCodeSize) / 16;
+
+// A block-device header for INT 24h's BP:SI: next pointer, attribute word (bit 15 clear:
+// a block device), strategy and interrupt offsets, unit count.
+inline constexpr uint16_t kBlockDeviceHeader = 0x0040;
+inline constexpr uint16_t kDeviceHeaderSize = 18;
+inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
+inline constexpr uint8_t kDriveUnits = 26;
+}  // namespace layout
+
+// The InDOS byte and the critical-error byte as the selected version places them.
+struct FlagPlaces {
+  uint16_t in_dos;
+  uint16_t critical_error;
+};
+
+constexpr FlagPlaces FlagPlacesFor(DosVersion v) {
+  switch (v) {
+    case DosVersion::k2_11:
+      return {0x0141, 0x0142};  // the byte after InDOS
+    case DosVersion::k3_00:
+      return {0x019C, 0x019B};  // InDOS at 019Ch, the byte before it
+    case DosVersion::k3_00Other:
+      return {0x02D4, 0x02D4 - 0x01AA};  // 01AAh bytes before InDOS
+    case DosVersion::k3_30:
+      return {0x0321, 0x0320};
+    case DosVersion::k4_01:
+      return {0x0323, 0x0322};
+    case DosVersion::k5_00:
+    case DosVersion::k6_22:
+      return {0x0325, 0x0324};
+  }
+  return {0x0325, 0x0324};
+}
+
+// The program segment prefix.
+namespace psp {
+inline constexpr uint16_t kSize = 0x0100;
+inline constexpr uint16_t kParagraphs = kSize / 16;
+inline constexpr uint16_t kInt20 = 0x0000;        // CD 20
+inline constexpr uint16_t kMemoryTop = 0x0002;    // first segment after the block
+inline constexpr uint16_t kCallDos = 0x0005;      // far call to DOS (9A off seg)
+inline constexpr uint16_t kTerminate = 0x000A;    // saved INT 22h
+inline constexpr uint16_t kCtrlBreak = 0x000E;    // saved INT 23h
+inline constexpr uint16_t kCritical = 0x0012;     // saved INT 24h
+inline constexpr uint16_t kParent = 0x0016;
+inline constexpr uint16_t kJobFileTable = 0x0018;  // 20 bytes: handle -> SFT index
+inline constexpr uint16_t kEnvironment = 0x002C;
+inline constexpr uint16_t kSavedStack = 0x002E;  // SS:SP at the last DOS call
+inline constexpr uint16_t kJftSize = 0x0032;
+inline constexpr uint16_t kJftPointer = 0x0034;
+inline constexpr uint16_t kPreviousPsp = 0x0038;
+inline constexpr uint16_t kDosCall = 0x0050;  // CD 21 CB
+inline constexpr uint16_t kFcb1 = 0x005C;
+inline constexpr uint16_t kFcb2 = 0x006C;
+inline constexpr uint16_t kFcbCopySize = 16;
+inline constexpr uint16_t kCommandTail = 0x0080;  // length byte, text, 0Dh
+inline constexpr uint16_t kDefaultDta = 0x0080;
+inline constexpr uint16_t kCodeStart = 0x0100;  // where a program's code area begins
+inline constexpr uint8_t kJftEntries = 20;
+inline constexpr uint8_t kClosedHandle = 0xFF;
+inline constexpr uint8_t kMaxTail = 126;  // text bytes that fit before the 0Dh
+}  // namespace psp
+
+// A memory control block, the paragraph before each block.
+namespace mcb {
+inline constexpr uint16_t kSignature = 0x00;
+inline constexpr uint16_t kOwner = 0x01;
+inline constexpr uint16_t kSize = 0x03;  // paragraphs, not counting the MCB
+inline constexpr uint16_t kName = 0x08;  // 8 bytes, from 4.00 on
+inline constexpr uint8_t kNameLength = 8;
+inline constexpr uint8_t kMiddle = 'M';
+inline constexpr uint8_t kLast = 'Z';
+inline constexpr uint16_t kFree = 0x0000;
+}  // namespace mcb
+
+// INT 21h 4Bh's parameter block at ES:BX.
+namespace exec_block {
+inline constexpr uint16_t kEnvironment = 0x00;  // 0: a copy of the parent's
+inline constexpr uint16_t kTail = 0x02;         // far pointer to the command tail
+inline constexpr uint16_t kFcb1 = 0x06;
+inline constexpr uint16_t kFcb2 = 0x0A;
+inline constexpr uint16_t kSize = 0x0E;
+}  // namespace exec_block
+
+// The DOS function numbers (AH of INT 21h).
+namespace fn {
+inline constexpr uint8_t kTerminate = 0x00;
+inline constexpr uint8_t kReadCharEcho = 0x01;
+inline constexpr uint8_t kWriteChar = 0x02;
+inline constexpr uint8_t kDirectConsole = 0x06;
+inline constexpr uint8_t kDirectInput = 0x07;
+inline constexpr uint8_t kReadChar = 0x08;
+inline constexpr uint8_t kWriteString = 0x09;
+inline constexpr uint8_t kBufferedInput = 0x0A;
+inline constexpr uint8_t kInputStatus = 0x0B;
+inline constexpr uint8_t kFlushAndRead = 0x0C;
+inline constexpr uint8_t kSelectDrive = 0x0E;
+inline constexpr uint8_t kCurrentDrive = 0x19;
+inline constexpr uint8_t kSetDta = 0x1A;
+inline constexpr uint8_t kSetVector = 0x25;
+inline constexpr uint8_t kGetDate = 0x2A;
+inline constexpr uint8_t kGetTime = 0x2C;
+inline constexpr uint8_t kGetDta = 0x2F;
+inline constexpr uint8_t kVersion = 0x30;
+inline constexpr uint8_t kKeepProcess = 0x31;
+inline constexpr uint8_t kBreakFlag = 0x33;
+inline constexpr uint8_t kInDosAddress = 0x34;
+inline constexpr uint8_t kGetVector = 0x35;
+inline constexpr uint8_t kDiskFree = 0x36;
+inline constexpr uint8_t kMakeDir = 0x39;
+inline constexpr uint8_t kRemoveDir = 0x3A;
+inline constexpr uint8_t kChangeDir = 0x3B;
+inline constexpr uint8_t kCreate = 0x3C;
+inline constexpr uint8_t kOpen = 0x3D;
+inline constexpr uint8_t kClose = 0x3E;
+inline constexpr uint8_t kRead = 0x3F;
+inline constexpr uint8_t kWrite = 0x40;
+inline constexpr uint8_t kDelete = 0x41;
+inline constexpr uint8_t kSeek = 0x42;
+inline constexpr uint8_t kAttributes = 0x43;
+inline constexpr uint8_t kIoctl = 0x44;
+inline constexpr uint8_t kDuplicate = 0x45;
+inline constexpr uint8_t kForceDuplicate = 0x46;
+inline constexpr uint8_t kCurrentDir = 0x47;
+inline constexpr uint8_t kAllocate = 0x48;
+inline constexpr uint8_t kFree = 0x49;
+inline constexpr uint8_t kResize = 0x4A;
+inline constexpr uint8_t kExec = 0x4B;
+inline constexpr uint8_t kExit = 0x4C;
+inline constexpr uint8_t kExitCode = 0x4D;
+inline constexpr uint8_t kFindFirst = 0x4E;
+inline constexpr uint8_t kFindNext = 0x4F;
+inline constexpr uint8_t kSetPsp = 0x50;
+inline constexpr uint8_t kGetPsp = 0x51;
+inline constexpr uint8_t kRename = 0x56;
+inline constexpr uint8_t kExtendedError = 0x59;
+inline constexpr uint8_t kGetPspNew = 0x62;
+inline constexpr uint8_t kLastConsoleFunction = 0x0C;
+}  // namespace fn
+
+// The other interrupts DOS owns.
+namespace dosvec {
+inline constexpr uint8_t kTerminate = 0x20;
+inline constexpr uint8_t kDos = 0x21;
+inline constexpr uint8_t kTerminateAddress = 0x22;
+inline constexpr uint8_t kCtrlC = 0x23;
+inline constexpr uint8_t kCriticalError = 0x24;
+inline constexpr uint8_t kAbsoluteRead = 0x25;
+inline constexpr uint8_t kAbsoluteWrite = 0x26;
+inline constexpr uint8_t kIdle = 0x28;
+}  // namespace dosvec
+
+// How a process ended, as function 4Dh reports it in AH.
+namespace exit_type {
+inline constexpr uint8_t kNormal = 0;
+inline constexpr uint8_t kCtrlC = 1;
+inline constexpr uint8_t kCriticalError = 2;
+inline constexpr uint8_t kResident = 3;
+}  // namespace exit_type
+
+}  // namespace pc::dos

@@ -1,0 +1,483 @@
+// Processes: the first process, load and execute (4Bh), termination (00h, 4Ch, INT 20h,
+// INT 23h, critical-error Abort, 31h), and the memory functions 48h-4Ah.
+//
+// EXEC builds the environment and the PSP in PC memory, binds the program's entry stub at
+// PSP:0100h and far-calls it with PSP:0000h as the return address, so a Main that returns
+// comes back through the INT 20h there. Every termination is a ProcessExit exception,
+// thrown once DOS has put the process's vectors back and freed what it owned, and caught
+// by the EXEC frame below, which restores the parent's registers and context.
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_data_layout.h"
+#include "pc/dos/dos_internal.h"
+#include "pc/fault.h"
+
+namespace pc::dos {
+
+namespace {
+
+constexpr uint16_t kMaxEnvironment = 0x8000;
+constexpr uint16_t kProgramNameCount = 0x0001;  // the word between the strings and the path
+constexpr uint8_t kTailEnd = 0x0D;
+constexpr uint8_t kFcbBlank = ' ';
+constexpr uint8_t kFcbWild = '?';
+constexpr uint16_t kFcbNameLength = 8;
+constexpr uint16_t kFcbExtLength = 3;
+
+bool IsFcbSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=' || c == '+';
+}
+
+bool EndsFcbName(char c) {
+  return IsFcbSeparator(c) || c == '.' || c == '"' || c == '/' || c == '\\' || c == '[' ||
+         c == ']' || c == ':' || c == '|' || c == '<' || c == '>' ||
+         static_cast<unsigned char>(c) < 0x20;
+}
+
+// The drive byte and the blank-padded 8.3 name of an unopened FCB, taken from the next
+// word of a command tail, as DOS fills the PSP's two FCBs.
+std::array<uint8_t, 16> ParseFcb(std::string_view& text) {
+  std::array<uint8_t, 16> fcb{};
+  std::fill(fcb.begin() + 1, fcb.begin() + 1 + kFcbNameLength + kFcbExtLength, kFcbBlank);
+  size_t i = 0;
+  while (i < text.size() && IsFcbSeparator(text[i])) ++i;
+  if (i + 1 < text.size() && text[i + 1] == ':' && std::isalpha(static_cast<unsigned char>(text[i]))) {
+    fcb[0] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+    i += 2;
+  }
+  auto field = [&](size_t at, size_t length) {
+    for (size_t k = 0; k < length && i < text.size() && !EndsFcbName(text[i]); ++i) {
+      if (text[i] == '*') {
+        while (k < length) fcb[at + k++] = kFcbWild;
+        continue;
+      }
+      fcb[at + k++] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(text[i])));
+    }
+    while (i < text.size() && !EndsFcbName(text[i])) ++i;
+  };
+  field(1, kFcbNameLength);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    field(1 + kFcbNameLength, kFcbExtLength);
+  }
+  text.remove_prefix(i);
+  return fcb;
+}
+
+// "C:\\TOOLS\\MODE.COM" -> "MODE", for the MCB name field.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+uint16_t Dos::OpenDevice(std::string_view name, uint8_t mode) {
+  const auto opened = files_->Open(name, mode);
+  if (!opened.ok()) Fault("DOS could not open the standard device " + std::string(name));
+  return opened.value;
+}
+
+uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
+  Memory& mem = m_.memory();
+  std::string env = "COMSPEC=" + config_.shell;
+  env.push_back('\0');
+  env += "PATH=Z:\\";
+  env.push_back('\0');
+  env.push_back('\0');
+  const uint16_t env_paragraphs = static_cast<uint16_t>((env.size() + 15) / 16);
+  const AllocResult env_block = arena_.Allocate(layout::kDosSegment, env_paragraphs);
+  const AllocResult block = arena_.Allocate(layout::kDosSegment, paragraphs);
+  if (env_block.error || block.error || paragraphs < psp::kParagraphs) {
+    Fault("no memory for DOS's first process");
+  }
+  const uint16_t psp = block.segment;
+  mem.WriteBlock(FarPtr(env_block.segment, 0),
+                 std::span(reinterpret_cast<const uint8_t*>(env.data()), env.size()));
+  arena_.SetOwner(env_block.segment, psp);
+  arena_.SetOwner(psp, psp);
+  current_psp_ = psp;  // its own parent
+  BuildPsp(psp, static_cast<uint16_t>(psp + paragraphs), env_block.segment, "", FarPtr(),
+           FarPtr(), FarPtr());
+  const uint16_t con = OpenDevice("CON", 2);
+  files_->AddReference(con);
+  files_->AddReference(con);
+  const std::array<uint16_t, 5> standard{con, con, con, OpenDevice("AUX", 2),
+                                         OpenDevice("PRN", 1)};
+  for (uint16_t h = 0; h < standard.size(); ++h) {
+    mem.WriteByte(JftEntry(psp, h), static_cast<uint8_t>(standard[h]));
+  }
+  root_psp_ = psp;
+  dta_ = FarPtr(psp, psp::kDefaultDta);
+  return psp;
+}
+
+void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment,
+                   std::string_view tail, FarPtr fcb1, FarPtr fcb2, FarPtr return_address) {
+  Memory& mem = m_.memory();
+  const std::vector<uint8_t> zeros(psp::kSize, 0);
+  mem.WriteBlock(FarPtr(seg, 0), zeros);
+  auto at = [seg](uint16_t offset) { return FarPtr(seg, offset); };
+  mem.WriteByte(at(psp::kInt20), opcode::kInt);
+  mem.WriteByte(at(psp::kInt20 + 1), dosvec::kTerminate);
+  mem.WriteWord(at(psp::kMemoryTop), memory_top);
+  mem.WriteByte(at(psp::kCallDos), opcode::kCallFar);
+  mem.WriteFarPtr(at(psp::kCallDos + 1), call5_entry_);
+  mem.WriteFarPtr(at(psp::kTerminate), return_address);
+  mem.WriteFarPtr(at(psp::kCtrlBreak), GetVector(dosvec::kCtrlC));
+  mem.WriteFarPtr(at(psp::kCritical), GetVector(dosvec::kCriticalError));
+  mem.WriteWord(at(psp::kParent), current_psp_);
+  mem.WriteWord(at(psp::kEnvironment), environment);
+  mem.WriteWord(at(psp::kJftSize), psp::kJftEntries);
+  mem.WriteFarPtr(at(psp::kJftPointer), at(psp::kJobFileTable));
+  for (uint16_t h = 0; h < psp::kJftEntries; ++h) mem.WriteByte(JftEntry(seg, h), psp::kClosedHandle);
+  mem.WriteFarPtr(at(psp::kPreviousPsp), FarPtr(0xFFFF, 0xFFFF));
+  const std::array<uint8_t, 3> dos_call{opcode::kInt, dosvec::kDos, opcode::kRetf};
+  mem.WriteBlock(at(psp::kDosCall), dos_call);
+
+  std::string_view words = tail;
+  std::array<uint8_t, 16> fcb = ParseFcb(words);
+  if (!fcb1.IsNil()) mem.ReadBlock(fcb1, fcb);
+  mem.WriteBlock(at(psp::kFcb1), fcb);
+  fcb = ParseFcb(words);
+  if (!fcb2.IsNil()) mem.ReadBlock(fcb2, fcb);
+  mem.WriteBlock(at(psp::kFcb2), std::span(fcb.data(), psp::kFcbCopySize));
+
+  const size_t length = std::min<size_t>(tail.size(), psp::kMaxTail);
+  mem.WriteByte(at(psp::kCommandTail), static_cast<uint8_t>(length));
+  mem.WriteBlock(at(psp::kCommandTail + 1),
+                 std::span(reinterpret_cast<const uint8_t*>(tail.data()), length));
+  mem.WriteByte(at(static_cast<uint16_t>(psp::kCommandTail + 1 + length)), kTailEnd);
+}
+
+void Dos::InheritHandles(uint16_t parent, uint16_t child) {
+  Memory& mem = m_.memory();
+  const uint16_t count = std::min<uint16_t>(mem.ReadWord(FarPtr(parent, psp::kJftSize)),
+                                            psp::kJftEntries);
+  for (uint16_t h = 0; h < count; ++h) {
+    const uint8_t sft = mem.ReadByte(JftEntry(parent, h));
+    if (sft == psp::kClosedHandle || !files_->IsOpen(sft)) continue;
+    if (const auto info = sft_info_.find(sft); info != sft_info_.end() && info->second.no_inherit) {
+      continue;
+    }
+    files_->AddReference(sft);
+    mem.WriteByte(JftEntry(child, h), sft);
+  }
+}
+
+void Dos::CloseAllHandles(uint16_t seg) {
+  Memory& mem = m_.memory();
+  const uint16_t count = mem.ReadWord(FarPtr(seg, psp::kJftSize));
+  for (uint16_t h = 0; h < count; ++h) {
+    const FarPtr entry = JftEntry(seg, h);
+    const uint8_t sft = mem.ReadByte(entry);
+    if (sft == psp::kClosedHandle) continue;
+    if (files_->IsOpen(sft)) {
+      files_->Close(sft);
+      if (!files_->IsOpen(sft)) sft_info_.erase(sft);
+    }
+    mem.WriteByte(entry, psp::kClosedHandle);
+  }
+}
+
+uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment) {
+  Memory& mem = m_.memory();
+  if (source == 0) source = mem.ReadWord(FarPtr(current_psp_, psp::kEnvironment));
+  std::vector<uint8_t> bytes;
+  if (source != 0) {
+    // The strings up to the empty one that ends them.
+    for (uint16_t i = 0;; ++i) {
+      if (i >= kMaxEnvironment) return error::kBadEnvironment;
+      const uint8_t b = mem.ReadByte(FarPtr(source, i));
+      bytes.push_back(b);
+      if (b == 0 && (i == 0 || bytes[i - 1] == 0)) break;
+    }
+  } else {
+    bytes.push_back(0);
+  }
+  bytes.push_back(static_cast<uint8_t>(kProgramNameCount));
+  bytes.push_back(static_cast<uint8_t>(kProgramNameCount >> 8));
+  bytes.insert(bytes.end(), path.begin(), path.end());
+  bytes.push_back(0);
+  const AllocResult block =
+      arena_.Allocate(current_psp_, static_cast<uint16_t>((bytes.size() + 15) / 16));
+  if (block.error) return block.error;
+  mem.WriteBlock(FarPtr(block.segment, 0), bytes);
+  segment = block.segment;
+  return error::kNone;
+}
+
+uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
+                         FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
+                         std::unique_ptr<LoadedProgram>& loaded) {
+  SweepRemovedResidents();
+  const ProgramSpec* spec = nullptr;
+  if (const auto name = files_->BuiltinName(path)) spec = programs_->Find(*name);
+  if (spec == nullptr) {
+    // Not one of ours: a host file that exists is no program this PC can run.
+    uint8_t attributes = 0;
+    bool ignored = false;
+    const FsStatus status = WithCriticalErrors(
+        [&] {
+          const auto got = files_->GetAttributes(path);
+          attributes = got.value;
+          return got.status;
+        },
+        ignored);
+    if (!status.ok()) return status.error;
+    return (attributes & attr::kDirectory) ? error::kAccessDenied : error::kBadFormat;
+  }
+  if (!spec->create) Fault("program " + spec->name + " is registered without a body");
+  const auto canonical = files_->Canonical(path);
+  const std::string full_path = canonical.ok() ? canonical.value : path;
+
+  uint16_t environment = 0;
+  if (const uint8_t err = BuildEnvironment(env_source, full_path, environment)) return err;
+  const uint32_t image = spec->image_paragraphs();
+  const uint32_t needed = std::min<uint32_t>(image + spec->min_paragraphs, 0xFFFF);
+  const uint32_t wanted = std::min<uint32_t>(image + spec->max_paragraphs, 0xFFFF);
+  const AllocResult largest = arena_.Largest();
+  if (largest.error || largest.largest < needed) {
+    arena_.Free(environment);
+    return largest.error ? largest.error : error::kInsufficientMemory;
+  }
+  const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, largest.largest));
+  const AllocResult block = arena_.Allocate(current_psp_, size);
+  if (block.error) {
+    arena_.Free(environment);
+    return block.error;
+  }
+  const uint16_t seg = block.segment;
+  arena_.SetOwner(environment, seg);
+  arena_.SetOwner(seg, seg);
+  if (version_at_least(4, 0)) arena_.SetName(seg, BaseName(full_path));
+  const uint16_t top = static_cast<uint16_t>(seg + size);
+  BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
+  InheritHandles(current_psp_, seg);
+
+  loaded = std::make_unique<LoadedProgram>();
+  loaded->process =
+      std::make_unique<Process>(m_, seg, FarPtr(seg, psp::kCodeStart), spec->code_bytes);
+  Process& p = *loaded->process;
+  p.tail_ = std::string(tail);
+  p.path_ = full_path;
+  p.environment_ = environment;
+  p.data_segment_ = static_cast<uint16_t>(seg + psp::kParagraphs + spec->code_paragraphs());
+  p.image_end_ = static_cast<uint16_t>(seg + image);
+  p.memory_top_ = top;
+  if (spec->stack_bytes != 0) {
+    p.initial_stack_ = FarPtr(static_cast<uint16_t>(p.data_segment_ + spec->data_paragraphs),
+                              static_cast<uint16_t>((spec->stack_bytes + 1u) & ~1u));
+  } else {
+    // As for a .COM file: SS = PSP and SP at the top of the block, at most 64 KiB up.
+    const uint32_t bytes = std::min<uint32_t>(uint32_t{size} * 16u, 0x10000u);
+    p.initial_stack_ = FarPtr(seg, static_cast<uint16_t>(bytes));
+  }
+  loaded->program = spec->create();
+  loaded->spec = spec;
+  if (!loaded->program) Fault("program " + spec->name + " could not be created");
+  return error::kNone;
+}
+
+ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call) {
+  Cpu& cpu = m_.cpu();
+  Process& p = *loaded->process;
+  const uint16_t child = p.psp();
+  const Registers saved = cpu.r;
+  const uint16_t parent = current_psp_;
+  const FarPtr parent_dta = dta_;
+  LoadedProgram* raw = loaded.get();
+  const std::string name = BaseName(p.path());
+  loaded->spec = nullptr;  // the registry may change while the program runs
+  const FarPtr entry = p.code().Bind(
+      name + " main", [raw](Machine&) { raw->program->Main(*raw->process); },
+      NativeReturn::kRetf);
+
+  // A program's routines go when it ends, however it ends, unless it stays resident.
+  struct Release {
+    std::unique_ptr<LoadedProgram>& loaded;
+    ~Release() {
+      if (loaded) loaded->process->code().ReleaseAll();
+    }
+  } release{loaded};
+
+  ProcessExit exit{};
+  {
+    ExecScope scope(*this, inside_call);
+    current_psp_ = child;
+    dta_ = FarPtr(child, psp::kDefaultDta);
+    Registers& r = cpu.r;
+    r = Registers{};
+    r.ss = p.initial_stack().segment();
+    r.sp = p.initial_stack().offset();
+    cpu.Push(child);
+    cpu.Push(psp::kInt20);
+    const uint16_t above_return = static_cast<uint16_t>(r.sp + 4);
+    r.ds = child;
+    r.es = child;
+    r.cs = entry.segment();
+    r.ip = entry.offset();
+    r.flags = flag::kReserved1 | flag::kInterrupt;
+    try {
+      cpu.RunUntilReturn(r.ss, above_return);
+      Fault("program " + p.path() + " came back to DOS without terminating");
+    } catch (const ProcessExit& e) {
+      exit = e;
+    }
+  }
+  cpu.r = saved;
+  current_psp_ = parent;
+  dta_ = parent_dta;
+  if (exit.psp != child) {
+    // Another process (a resident one whose PSP a popup had made current) ended; this
+    // child's code was unwound with it, so it ends too.
+    EndProcess(child, exit_type::kNormal, 0);
+  } else if (exit.type == exit_type::kResident) {
+    residents_[child] = std::move(loaded);
+  }
+  exit_code_ = exit.code;
+  exit_type_ = exit.type;
+  return {error::kNone, exit.code, exit.type};
+}
+
+ExecResult Dos::Execute(std::string_view path, std::string_view tail) {
+  std::unique_ptr<LoadedProgram> loaded;
+  const Registers& r = m_.regs();
+  const uint8_t err = LoadProgram(std::string(path), 0, tail, FarPtr(), FarPtr(),
+                                  FarPtr(r.cs, r.ip), loaded);
+  if (err != error::kNone) {
+    SetLastError(err);
+    return {err, 0, 0};
+  }
+  return RunChild(std::move(loaded), false);
+}
+
+void Dos::ServeExec(DosCall& c) {
+  Registers& r = c.r;
+  Memory& mem = m_.memory();
+  if (r.al() != 0) {
+    Fail(c, error::kInvalidFunction);
+    return;
+  }
+  const auto path = ReadPath(FarPtr(r.ds, r.dx));
+  if (!path) {
+    Fail(c, error::kPathNotFound);
+    return;
+  }
+  const FarPtr block(r.es, r.bx);
+  const uint16_t environment = mem.ReadWord(block + exec_block::kEnvironment);
+  const FarPtr tail_at = mem.ReadFarPtr(block + exec_block::kTail);
+  const FarPtr fcb1 = mem.ReadFarPtr(block + exec_block::kFcb1);
+  const FarPtr fcb2 = mem.ReadFarPtr(block + exec_block::kFcb2);
+  std::string tail;
+  if (!tail_at.IsNil()) {
+    const uint8_t length = std::min<uint8_t>(mem.ReadByte(tail_at), psp::kMaxTail);
+    for (uint16_t i = 0; i < length; ++i) {
+      tail.push_back(static_cast<char>(mem.ReadByte(tail_at + static_cast<uint16_t>(1 + i))));
+    }
+  }
+  const FarPtr frame(c.entry.ss, c.entry.sp);
+  const FarPtr return_address(mem.ReadWord(frame + 2), mem.ReadWord(frame));
+  std::unique_ptr<LoadedProgram> loaded;
+  const uint8_t err =
+      LoadProgram(*path, environment, tail, fcb1, fcb2, return_address, loaded);
+  if (err != error::kNone) {
+    Fail(c, err);
+    return;
+  }
+  SetVector(dosvec::kTerminateAddress, return_address);
+  RunChild(std::move(loaded), true);
+  c.carry = false;
+}
+
+void Dos::Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
+  const uint16_t seg = current_psp_;
+  if (exec_depth_ == 0 || seg == root_psp_) {
+    Fault("process " + HexWord(seg) + "h ended (exit code " + HexByte(code) + "h, type " +
+          std::to_string(type) + ") with no parent waiting for it; " + m_.regs().ToString());
+  }
+  EndProcess(seg, type, keep_paragraphs);
+  throw ProcessExit{seg, code, type};
+}
+
+void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
+  Memory& mem = m_.memory();
+  SetVector(dosvec::kTerminateAddress, mem.ReadFarPtr(FarPtr(seg, psp::kTerminate)));
+  SetVector(dosvec::kCtrlC, mem.ReadFarPtr(FarPtr(seg, psp::kCtrlBreak)));
+  SetVector(dosvec::kCriticalError, mem.ReadFarPtr(FarPtr(seg, psp::kCritical)));
+  if (type == exit_type::kResident) {
+    // Only the PSP's own block shrinks; the environment and other blocks stay.
+    const uint16_t keep = std::max(keep_paragraphs, psp::kParagraphs);
+    if (const auto chain = arena_.Walk()) {
+      for (const MemoryBlock& b : *chain) {
+        if (b.segment() == seg && keep < b.size) arena_.Resize(seg, keep);
+      }
+    }
+    return;
+  }
+  CloseAllHandles(seg);
+  arena_.FreeOwnedBy(seg);
+}
+
+void Dos::SweepRemovedResidents() {
+  if (residents_.empty()) return;
+  const auto chain = arena_.Walk();
+  if (!chain) return;
+  for (auto it = residents_.begin(); it != residents_.end();) {
+    const uint16_t seg = it->first;
+    const bool kept = std::any_of(chain->begin(), chain->end(), [seg](const MemoryBlock& b) {
+      return b.segment() == seg && b.owner == seg;
+    });
+    if (kept) {
+      ++it;
+    } else {
+      it->second->process->code().ReleaseAll();
+      it = residents_.erase(it);
+    }
+  }
+}
+
+void Dos::ServeMemory(DosCall& c) {
+  Registers& r = c.r;
+  switch (c.function) {
+    case fn::kAllocate: {
+      const AllocResult got = arena_.Allocate(current_psp_, r.bx);
+      if (got.error) {
+        Fail(c, got.error);
+        if (got.error == error::kInsufficientMemory) r.bx = got.largest;
+        return;
+      }
+      r.ax = got.segment;
+      c.carry = false;
+      return;
+    }
+    case fn::kFree: {
+      if (const uint8_t err = arena_.Free(r.es)) {
+        Fail(c, err);
+        return;
+      }
+      c.carry = false;
+      return;
+    }
+    case fn::kResize: {
+      const AllocResult got = arena_.Resize(r.es, r.bx);
+      if (got.error) {
+        Fail(c, got.error);
+        if (got.error == error::kInsufficientMemory) r.bx = got.largest;
+        return;
+      }
+      c.carry = false;
+      return;
+    }
+    default:
+      Unknown(c);
+  }
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,71 @@
+// The host side of a drive: the folder it stands for, looked at through DOS names. Only
+// host entries whose names are valid 8.3 names (in any case) are visible; others do not
+// exist for DOS. Of names that differ only in case, the one written in upper case wins,
+// else the first in byte order. Every resolved path is checked to lie inside the folder,
+// so a symbolic link that leads out is refused rather than followed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "pc/dos/fs_dos_time.h"
+#include "pc/dos/fs_names.h"
+
+namespace pc::dos {
+
+struct HostEntry {
+  DirName name{};
+  std::filesystem::path host;   // resolved, inside the folder: what is read and written
+  std::filesystem::path place;  // the entry in its directory: what is renamed or deleted
+  bool directory = false;
+  uint8_t attributes = 0;  // directory, or archive plus read-only from the mode bits
+  uint32_t size = 0;
+  DosStamp stamp;
+};
+
+enum class Found : uint8_t {
+  kYes,
+  kNo,
+  kRefused,  // a link leading out of the folder or nowhere, or no plain file or directory
+};
+
+struct HostLookup {
+  Found found = Found::kNo;
+  HostEntry entry;
+};
+
+class HostFolder {
+ public:
+  explicit HostFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  const std::filesystem::path& folder() const { return folder_; }
+  // The folder itself, resolved; absent when it does not exist.
+  std::optional<std::filesystem::path> Root() const;
+  // The host directory that DOS directories from the root lead to; absent when one of them
+  // is missing, is no directory or leads out.
+  std::optional<std::filesystem::path> Directory(const std::vector<DirName>& dirs) const;
+  // An entry of a resolved host directory, by its DOS name.
+  HostLookup Find(const std::filesystem::path& dir, const DirName& name) const;
+  // Every visible entry of a resolved host directory, in no particular order.
+  std::vector<HostEntry> List(const std::filesystem::path& dir) const;
+  // Whether a host directory holds nothing at all, visible to DOS or not.
+  bool HostDirectoryEmpty(const std::filesystem::path& dir) const;
+  // The sum of the sizes of all files in the folder, for the drive's quota.
+  uint64_t UsedBytes() const;
+  // Describes a resolved host path as a directory entry with the given DOS name.
+  static std::optional<HostEntry> Describe(const std::filesystem::path& resolved,
+                                           const DirName& name);
+
+ private:
+  HostLookup Resolve(const std::filesystem::path& root, const std::filesystem::path& candidate,
+                     const DirName& name) const;
+
+  std::filesystem::path folder_;
+};
+
+// Whether a resolved path is the root or lies below it, compared part by part.
+bool PathInside(const std::filesystem::path& root, const std::filesystem::path& resolved);
+
+}  // namespace pc::dos

@@ -1,0 +1,195 @@
+// Function 11h: the ROM fonts that change the number of text rows (1111h, 1112h, 1114h),
+// and the font information call (1130h) with its table pointers.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/bios/video_test_support.h"
+
+namespace pc::testing {
+namespace {
+
+using A = AdapterType;
+
+struct FontCase {
+  AdapterType adapter;
+  uint8_t mode;
+  uint16_t ax;
+  uint8_t rows;  // afterwards; unchanged where the adapter has no such font
+  uint8_t char_height;
+  uint16_t page_length;
+};
+
+const FontCase kFontCases[] = {
+    {A::kEgaColor, 3, 0x1112, 43, 8, 0x1B00},
+    {A::kEgaColor, 3, 0x1111, 25, 14, 0x1000},
+    {A::kEgaColor, 3, 0x1114, 25, 14, 0x1000},  // the EGA has no 8x16 font
+    {A::kEgaColor, 1, 0x1112, 43, 8, 0x0E00},
+    {A::kEgaMono, 7, 0x1112, 43, 8, 0x1B00},
+    {A::kVga, 3, 0x1112, 50, 8, 0x2000},
+    {A::kVga, 3, 0x1111, 28, 14, 0x1200},
+    {A::kVga, 3, 0x1114, 25, 16, 0x1000},
+    {A::kVga, 7, 0x1112, 50, 8, 0x2000},
+    // No text to reshape in graphics, and no such function on the others.
+    {A::kVga, 0x12, 0x1112, 30, 16, 0xA000},
+    {A::kMcga, 3, 0x1112, 25, 16, 0x1000},
+};
+
+TEST(VideoFonts, RomFontsSetTheRowsFromTheScanLines) {
+  for (const FontCase& c : kFontCases) {
+    SCOPED_TRACE(AdapterName(c.adapter) + " mode " + HexByte(c.mode) + " AX=" + HexWord(c.ax));
+    VideoMachine pc(c.adapter);
+    pc.SetMode(c.mode);
+    pc.Video(c.ax);
+    EXPECT_EQ(pc.Bda(bda::kRowsMinusOne), c.rows - 1);
+    EXPECT_EQ(pc.BdaWord(bda::kCharHeight), c.char_height);
+    EXPECT_EQ(pc.BdaWord(bda::kPageSize), c.page_length);
+    const HardwareMode& hw = pc.m.video().hardware_mode();
+    EXPECT_EQ(hw.rows, c.rows);
+    EXPECT_EQ(hw.char_height, c.char_height);
+    if (hw.text) {
+      EXPECT_EQ(pc.m.video().crtc_register(crtc::kMaxScanLine), c.char_height - 1);
+      EXPECT_EQ(pc.m.Screen().rows, c.rows);
+    }
+  }
+}
+
+TEST(VideoFonts, MdaAndCgaHaveNoCharacterGenerator) {
+  for (const A adapter : {A::kMda, A::kCga}) {
+    SCOPED_TRACE(AdapterName(adapter));
+    VideoMachine pc(adapter);
+    for (const uint16_t ax : {0x1111, 0x1112, 0x1114}) pc.Video(ax);
+    EXPECT_EQ(pc.Bda(bda::kRowsMinusOne), 0);
+    EXPECT_EQ(pc.m.Screen().rows, 25);
+    const Registers& r = pc.Video(0x1130, 0x0300, 0x1234, 0x5678);
+    EXPECT_EQ(r.cx, 0x1234);
+    EXPECT_EQ(r.dx, 0x5678);
+  }
+}
+
+TEST(VideoFonts, SmallFontTextShowsAllRowsAndScrollsAtTheLast) {
+  VideoMachine pc(A::kVga);
+  pc.Video(0x1112);
+  pc.PokeTextCell(49, 0, 0x0741);
+  EXPECT_EQ(pc.m.Screen().Char(49, 0), 'A');
+  pc.SetCursor(0, 49, 0);
+  EXPECT_TRUE(pc.m.Screen().cursor_visible);
+  // The cursor shape fits the 8-line cell again: no carrying over.
+  EXPECT_EQ(pc.CrtcPair(crtc::kCursorStart), 0x0607);
+  pc.Video(0x1114);
+  EXPECT_EQ(pc.CrtcPair(crtc::kCursorStart), 0x0D0E);
+  EXPECT_FALSE(pc.m.Screen().cursor_visible) << "row 49 is off a 25-row screen";
+}
+
+TEST(VideoFonts, ReshapingKeepsTheActivePageWhereItStillFits) {
+  VideoMachine pc(A::kVga);
+  pc.Video(0x0503);
+  pc.Video(0x1112);  // 2000h per page: four pages in 32 KiB
+  EXPECT_EQ(pc.Bda(bda::kActivePage), 3);
+  EXPECT_EQ(pc.BdaWord(bda::kPageOffset), 0x6000);
+  EXPECT_EQ(pc.CrtcPair(crtc::kStartAddressHigh), 0x3000);
+  pc.Video(0x1114);
+  pc.Video(0x0507);
+  pc.Video(0x1112);
+  EXPECT_EQ(pc.Bda(bda::kActivePage), 0);
+  EXPECT_EQ(pc.CrtcPair(crtc::kStartAddressHigh), 0);
+}
+
+TEST(VideoFonts, UserFontHeightSetsTheRows) {
+  VideoMachine pc(A::kVga);
+  pc.Video(0x1110, 0x0A00);  // BH = 10 lines a character
+  EXPECT_EQ(pc.Bda(bda::kRowsMinusOne), 39);
+  EXPECT_EQ(pc.BdaWord(bda::kCharHeight), 10);
+}
+
+TEST(VideoFonts, InformationPointsAtDistinctRomTables) {
+  struct Case {
+    AdapterType adapter;
+    uint16_t segment;
+    std::set<uint8_t> tables;  // BH values that name a table of this adapter
+  };
+  const Case cases[] = {{A::kEgaColor, 0xC000, {2, 3, 4, 5}},
+                        {A::kVga, 0xC000, {2, 3, 4, 5, 6, 7}},
+                        {A::kMcga, 0xF000, {3, 4, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AdapterName(c.adapter));
+    VideoMachine pc(c.adapter);
+    std::set<uint32_t> seen;
+    for (uint8_t bh = 2; bh <= 7; ++bh) {
+      SCOPED_TRACE("BH=" + std::to_string(bh));
+      pc.r().es = 0x1111;
+      pc.r().bp = 0x2222;
+      const Registers& r = pc.Video(0x1130, static_cast<uint16_t>(bh << 8));
+      EXPECT_EQ(r.cx, pc.BdaWord(bda::kCharHeight));
+      EXPECT_EQ(r.dl(), 24);
+      if (c.tables.count(bh) == 0) {
+        EXPECT_EQ(r.es, 0x1111);
+        EXPECT_EQ(r.bp, 0x2222);
+        continue;
+      }
+      EXPECT_EQ(r.es, c.segment);
+      EXPECT_TRUE(seen.insert(FarPtr(r.es, r.bp).Linear().value()).second) << "distinct";
+      EXPECT_EQ(pc.m.memory().KindAt(FarPtr(r.es, r.bp).Linear()), PageKind::kRom);
+    }
+    // The two halves of the 8x8 font lie 128 characters apart.
+    const uint16_t low = pc.Video(0x1130, 0x0300).bp;
+    EXPECT_EQ(pc.Video(0x1130, 0x0400).bp, low + 128 * 8);
+    // BH 0 and 1 give the vectors that the BIOS set to the 8x8 font.
+    EXPECT_EQ(pc.Video(0x1130, 0x0100).bp, low);
+    EXPECT_EQ(pc.Video(0x1130, 0x0000).bp, low + 128 * 8);
+  }
+}
+
+TEST(VideoFonts, InformationFollowsTheSmallFont) {
+  struct Case {
+    AdapterType adapter;
+    uint8_t last_row;
+  };
+  for (const Case& c : {Case{A::kEgaColor, 42}, Case{A::kVga, 49}}) {
+    SCOPED_TRACE(AdapterName(c.adapter));
+    VideoMachine pc(c.adapter);
+    pc.Video(0x1112);
+    const Registers& r = pc.Video(0x1130, 0x0200);
+    EXPECT_EQ(r.cx, 8);
+    EXPECT_EQ(r.dl(), c.last_row);
+  }
+}
+
+TEST(VideoFonts, VideoRomHasAnOptionRomHeaderAndIgnoresWrites) {
+  for (const A adapter : {A::kEgaColor, A::kVga}) {
+    SCOPED_TRACE(AdapterName(adapter));
+    VideoMachine pc(adapter);
+    Memory& mem = pc.m.memory();
+    const LinearAddress rom = FarPtr(0xC000, 0).Linear();
+    EXPECT_EQ(mem.PeekWord(rom), 0xAA55);
+    const uint32_t size = mem.Peek(rom + 2) * 512u;
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + mem.Peek(rom + i));
+    EXPECT_EQ(sum, 0);
+    const Registers& r = pc.Video(0x1130, 0x0300);
+    const FarPtr font(r.es, r.bp);
+    mem.WriteByte(font, 0x5A);
+    EXPECT_EQ(mem.Peek(font.Linear()), 0);
+  }
+  VideoMachine cga(A::kCga);
+  EXPECT_EQ(cga.m.memory().PeekWord(FarPtr(0xC000, 0).Linear()), 0xFFFF) << "no video ROM";
+}
+
+TEST(VideoFonts, GraphicsModesPointInt43hAtTheirFont) {
+  VideoMachine pc(A::kVga);
+  const auto vector43 = [&] { return pc.m.memory().ReadFarPtr(FarPtr(0, 0x43 * 4)); };
+  pc.SetMode(0x12);
+  const Registers& r16 = pc.Video(0x1130, 0x0600);
+  EXPECT_EQ(vector43(), FarPtr(r16.es, r16.bp));
+  pc.SetMode(0x10);
+  const Registers& r14 = pc.Video(0x1130, 0x0200);
+  EXPECT_EQ(vector43(), FarPtr(r14.es, r14.bp));
+  pc.Video(0x1123, 0x0002);  // 8x8 graphics font, 25 rows
+  const Registers& r8 = pc.Video(0x1130, 0x0300);
+  EXPECT_EQ(vector43(), FarPtr(r8.es, r8.bp));
+  EXPECT_EQ(pc.Bda(bda::kRowsMinusOne), 24);
+  EXPECT_EQ(pc.BdaWord(bda::kCharHeight), 8);
+}
+
+}  // namespace
+}  // namespace pc::testing

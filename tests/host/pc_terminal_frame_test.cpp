@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/pc/status_line.h"
+#include "host/pc/terminal_frame.h"
+
+namespace pc::host {
+namespace {
+
+constexpr uint16_t kBlankCell = 0x0720;
+
+DisplayedScreen TextScreen(int cols = 80, int rows = 25) {
+  DisplayedScreen s;
+  s.cols = cols;
+  s.rows = rows;
+  s.cells.assign(static_cast<size_t>(cols * rows), kBlankCell);
+  const std::string hello = "Hello";
+  for (size_t i = 0; i < hello.size(); ++i) {
+    s.cells[i] = static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(hello[i]));
+  }
+  return s;
+}
+
+StatusInfo Status() {
+  StatusInfo st;
+  st.adapter = "VGA";
+  st.bios_mode = 3;
+  st.drives = {"C: ~/pc/c"};
+  return st;
+}
+
+bool Has(const std::string& out, const std::string& part) {
+  return out.find(part) != std::string::npos;
+}
+
+struct PlaceCase {
+  int screen_cols, screen_rows, term_cols, term_rows;
+  StatusPlace place;
+};
+
+const PlaceCase kPlaces[] = {
+    {80, 25, 80, 26, StatusPlace::kBelow},   {80, 25, 80, 25, StatusPlace::kNone},
+    {80, 25, 97, 25, StatusPlace::kRight},   {80, 25, 96, 25, StatusPlace::kNone},
+    {80, 25, 79, 40, StatusPlace::kNone},    {40, 25, 80, 25, StatusPlace::kRight},
+    {80, 50, 80, 51, StatusPlace::kBelow},   {80, 50, 120, 40, StatusPlace::kNone},
+};
+
+TEST(TerminalFrame, TheStatusGoesBelowOrRightOfTheScreenWhereThereIsRoom) {
+  for (const auto& c : kPlaces) {
+    EXPECT_EQ(StatusPlaceFor(TextScreen(c.screen_cols, c.screen_rows), {c.term_cols, c.term_rows}),
+              c.place)
+        << c.screen_cols << "x" << c.screen_rows << " in " << c.term_cols << "x" << c.term_rows;
+  }
+}
+
+TEST(TerminalFrame, DrawsTheScreenAndStatusThenOnlyWhatChanges) {
+  TerminalFrame frame({80, 26});
+  const DisplayedScreen screen = TextScreen();
+  const std::string first = frame.Draw(screen, Status());
+  EXPECT_TRUE(Has(first, "Hello"));
+  // The status row under the screen, drawn with the cursor saved and put back.
+  const size_t status = first.find("\x1b[26H");
+  ASSERT_NE(status, std::string::npos) << first;
+  EXPECT_TRUE(Has(first.substr(status), "VGA mode 03h"));
+  EXPECT_TRUE(Has(first.substr(status), "C: ~/pc/c"));
+  EXPECT_TRUE(Has(first.substr(status), "Ctrl-] q: quit"));
+  EXPECT_LT(first.rfind("\x1b" "7"), status);
+  EXPECT_GT(first.rfind("\x1b" "8"), status);
+
+  EXPECT_EQ(frame.Draw(screen, Status()), "");
+
+  StatusInfo sounding = Status();
+  sounding.sounding = true;
+  const std::string mark = frame.Draw(screen, sounding);
+  EXPECT_TRUE(Has(mark, "\xE2\x99\xAA"));
+  EXPECT_FALSE(Has(mark, "Hello"));
+  EXPECT_FALSE(Has(mark, "\x1b[2J"));
+}
+
+TEST(TerminalFrame, AFullRedrawOfTheScreenBringsTheStatusBack) {
+  TerminalFrame frame({80, 26});
+  DisplayedScreen screen = TextScreen();
+  frame.Draw(screen, Status());
+  // A mode change makes the renderer clear the terminal.
+  screen.bios_mode = 1;
+  screen.cols = 40;
+  screen.cells.assign(40 * 25, kBlankCell);
+  StatusInfo st = Status();
+  st.bios_mode = 1;
+  const std::string out = frame.Draw(screen, st);
+  EXPECT_TRUE(Has(out, "\x1b[2J"));
+  EXPECT_TRUE(Has(out, "mode 01h"));
+}
+
+TEST(TerminalFrame, ATerminalTooSmallGetsANoteInsteadOfAGarbledScreen) {
+  TerminalFrame frame({70, 20});
+  const DisplayedScreen screen = TextScreen();
+  const std::string note = frame.Draw(screen, Status());
+  EXPECT_TRUE(Has(note, "70x20"));
+  EXPECT_TRUE(Has(note, "80x25"));
+  EXPECT_TRUE(Has(note, "\x1b[?25l"));  // no PC cursor standing in the note
+  EXPECT_FALSE(Has(note, "Hello"));
+  EXPECT_EQ(frame.Draw(screen, Status()), "");
+
+  frame.Resize({100, 30});
+  const std::string full = frame.Draw(screen, Status());
+  EXPECT_TRUE(Has(full, "\x1b[2J"));
+  EXPECT_TRUE(Has(full, "Hello"));
+  EXPECT_TRUE(Has(full, "VGA mode 03h"));
+}
+
+TEST(TerminalFrame, TheStatusColumnFillsTheSpareColumnsToTheRight) {
+  TerminalFrame frame({100, 25});
+  const std::string out = frame.Draw(TextScreen(), Status());
+  const size_t column = out.find("\x1b[1;82H");
+  ASSERT_NE(column, std::string::npos) << out;
+  EXPECT_TRUE(Has(out.substr(column), "VGA mode 03h"));
+  // Nothing is written past the terminal's last column.
+  EXPECT_FALSE(Has(out, "\x1b[1;101H"));
+}
+
+TEST(StatusLine, FitsTextToAWidthInColumnsNotBytes) {
+  EXPECT_EQ(FitToColumns("ab", 4), "ab  ");
+  EXPECT_EQ(FitToColumns("abcdef", 3), "abc");
+  EXPECT_EQ(FitToColumns("\xE2\x99\xAA\xE2\x99\xAA" "x", 2), "\xE2\x99\xAA\xE2\x99\xAA");
+  EXPECT_EQ(FitToColumns("", 0), "");
+}
+
+}  // namespace
+}  // namespace pc::host

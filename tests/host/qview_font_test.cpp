@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/qview/psf_font.h"
+#include "tests/qview/psf_fixture.h"
+
+namespace pc::qview {
+namespace {
+
+using testing::MakePsf1;
+using testing::MakePsf2;
+using testing::PatternRow;
+
+// The glyph's pixels as the font says them, row by row from the pattern.
+void ExpectGlyphIsPattern(const PsfFont& font, uint8_t byte, size_t glyph) {
+  for (int y = 0; y < font.height(); ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool want = (PatternRow(glyph, y) & (0x80 >> x)) != 0;
+      ASSERT_EQ(font.Pixel(byte, x, y), want)
+          << "byte " << int{byte} << " glyph " << glyph << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(PsfFont, Psf1WithoutTableDrawsEachByteWithTheGlyphAtItsPosition) {
+  const PsfFont font = PsfFont::Parse(MakePsf1(14));
+  EXPECT_EQ(font.width(), 8);
+  EXPECT_EQ(font.height(), 14);
+  EXPECT_EQ(font.glyph_count(), 256u);
+  EXPECT_FALSE(font.has_unicode_table());
+  for (int b = 0; b < 256; ++b) ExpectGlyphIsPattern(font, static_cast<uint8_t>(b), b);
+}
+
+TEST(PsfFont, TheUnicodeTablePicksTheGlyphOfEachCodePage437Character) {
+  // Glyphs in reverse order: glyph 255 - b is the character of byte b.
+  std::vector<char32_t> table(256);
+  table[255 - 0x01] = U'\u263A';  // the smiley of 01h
+  table[255 - 0x41] = U'A';
+  table[255 - 0xDB] = U'\u2588';  // the full block
+  table[255 - 0xE1] = U'\u03B2';  // beta, which other tables use for 0E1h (sharp s)
+  for (size_t g = 0; g < 256; ++g) {
+    if (table[g] == 0) table[g] = U'\uE000' + static_cast<char32_t>(g);  // private use
+  }
+  const PsfFont font = PsfFont::Parse(MakePsf1(16, table));
+  ASSERT_TRUE(font.has_unicode_table());
+  EXPECT_EQ(font.GlyphOf(0x01), 255u - 0x01);
+  EXPECT_EQ(font.GlyphOf('A'), 255u - 0x41);
+  EXPECT_EQ(font.GlyphOf(0xDB), 255u - 0xDB);
+  EXPECT_EQ(font.GlyphOf(0xE1), 255u - 0xE1);
+  ExpectGlyphIsPattern(font, 'A', 255 - 0x41);
+  // A byte the table does not name falls back to its position.
+  EXPECT_EQ(font.GlyphOf(0x42), 0x42u);
+}
+
+TEST(PsfFont, AGlyphAtItsOwnPositionWinsOverAnEarlierOneForTheSameCharacter) {
+  std::vector<char32_t> table(256, U'\uE000');
+  table[0x20] = U' ';
+  table[0x10] = U' ';  // an earlier glyph that also claims the space
+  const PsfFont font = PsfFont::Parse(MakePsf1(8, table));
+  EXPECT_EQ(font.GlyphOf(' '), 0x20u);
+}
+
+TEST(PsfFont, Psf2WideGlyphsAndUtf8TableWithSequences) {
+  // Glyph 0 is 'A' and, through a sequence, A with a ring (ignored); glyph 1 is U+2588.
+  std::string table = "A\xFE" "A\xCC\x8A\xFF" "\xE2\x96\x88\xFF";
+  table += "\xFF";  // glyph 2 names nothing
+  const PsfFont font = PsfFont::Parse(MakePsf2(10, 12, 3, table));
+  EXPECT_EQ(font.width(), 10);
+  EXPECT_EQ(font.height(), 12);
+  EXPECT_EQ(font.row_bytes(), 2u);
+  EXPECT_EQ(font.GlyphOf('A'), 0u);
+  EXPECT_EQ(font.GlyphOf(0xDB), 1u);
+  EXPECT_EQ(font.GlyphOf(0x02), 2u);  // by position
+  EXPECT_FALSE(font.GlyphOf(0x03).has_value());
+  EXPECT_FALSE(font.Pixel(0x03, 0, 0));
+  // Columns 8 and 9 come from the second byte of each row (all set).
+  EXPECT_TRUE(font.Pixel(0xDB, 8, 5));
+  EXPECT_TRUE(font.Pixel(0xDB, 9, 11));
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(font.Pixel(0xDB, x, 3), (PatternRow(1, 3) & (0x80 >> x)) != 0);
+  }
+}
+
+TEST(PsfFont, RefusesBrokenFiles) {
+  std::vector<uint8_t> psf1 = MakePsf1(16, std::vector<char32_t>(256, U'x'));
+  std::vector<uint8_t> short_glyphs = MakePsf1(16);
+  short_glyphs.resize(short_glyphs.size() - 1);
+  std::vector<uint8_t> short_table = psf1;
+  short_table.resize(short_table.size() - 1);
+  std::vector<uint8_t> no_height = MakePsf1(16);
+  no_height[3] = 0;
+  std::vector<uint8_t> bad_charsize = MakePsf2(8, 16, 256);
+  bad_charsize[20] = 15;
+  std::vector<uint8_t> psf2_short_table = MakePsf2(8, 8, 2, "A\xFF");  // 2 glyphs, 1 entry
+  std::vector<uint8_t> huge = MakePsf2(8, 8, 2);
+  huge[28] = 65;  // wider than any console font
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } kCases[] = {
+      {"empty", {}},
+      {"not a font", {'G', 'I', 'F', '8', '9', 'a'}},
+      {"glyphs cut short", short_glyphs},
+      {"table cut short", short_table},
+      {"zero height", no_height},
+      {"glyph size mismatch", bad_charsize},
+      {"psf2 table cut short", psf2_short_table},
+      {"too wide", huge},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_THROW(PsfFont::Parse(c.bytes), FontError) << c.what;
+  }
+}
+
+class FontFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qview_font_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FontFileTest, ReadsPlainAndGzipFilesAlike) {
+  const std::vector<uint8_t> bytes = MakePsf1(16);
+  const auto plain = dir_ / "plain.psf";
+  std::ofstream(plain, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto packed = dir_ / "packed.psf.gz";
+  gzFile gz = gzopen(packed.c_str(), "wb9");
+  ASSERT_NE(gz, nullptr);
+  ASSERT_EQ(gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size())),
+            static_cast<int>(bytes.size()));
+  gzclose(gz);
+  ASSERT_LT(std::filesystem::file_size(packed), bytes.size());
+  for (const auto& path : {plain, packed}) {
+    const PsfFont font = LoadPsfFile(path);
+    EXPECT_EQ(font.height(), 16) << path;
+    ExpectGlyphIsPattern(font, 0xB3, 0xB3);
+  }
+}
+
+TEST_F(FontFileTest, ErrorsNameTheFileAndTheMissingDefaultNamesThePackage) {
+  const auto missing = dir_ / "none.psf.gz";
+  try {
+    LoadPsfFile(missing);
+    FAIL() << "no error";
+  } catch (const FontError& e) {
+    EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+  }
+  try {
+    LoadDefaultFont(missing);
+    FAIL() << "no error";
+  } catch (const FontError& e) {
+    EXPECT_NE(std::string(e.what()).find("console-data"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("--font"), std::string::npos) << e.what();
+  }
+  const auto junk = dir_ / "junk.psf";
+  std::ofstream(junk) << "not a font at all";
+  try {
+    LoadPsfFile(junk);
+    FAIL() << "no error";
+  } catch (const FontError& e) {
+    EXPECT_NE(std::string(e.what()).find("junk.psf"), std::string::npos) << e.what();
+  }
+}
+
+// The console-data fonts that qview offers.
+TEST(PsfFont, TheInstalledConsoleFontsDrawCodePage437) {
+  const struct {
+    const char* path;
+    int height;
+  } kFonts[] = {
+      {kDefaultFontPath, 16},
+      {"/usr/share/consolefonts/cp865-8x16.psf.gz", 16},
+      {"/usr/share/consolefonts/cp865-8x14.psf.gz", 14},
+      {"/usr/share/consolefonts/cp865-8x8.psf.gz", 8},
+  };
+  if (!std::filesystem::exists(kDefaultFontPath)) {
+    GTEST_SKIP() << "the console-data package is not installed";
+  }
+  for (const auto& f : kFonts) {
+    SCOPED_TRACE(f.path);
+    const PsfFont font = LoadPsfFile(f.path);
+    EXPECT_EQ(font.width(), 8);
+    EXPECT_EQ(font.height(), f.height);
+    // Blank, full block and the upper half block (its top and bottom lines), whatever
+    // the font's style.
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        EXPECT_FALSE(font.Pixel(0x20, x, y));
+        EXPECT_TRUE(font.Pixel(0xDB, x, y));
+      }
+    }
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_TRUE(font.Pixel(0xDF, x, 0));
+      EXPECT_FALSE(font.Pixel(0xDF, x, f.height - 1));
+    }
+  }
+  // The default font is in code page 437 order, and its table says so for every byte.
+  const PsfFont font = LoadPsfFile(kDefaultFontPath);
+  ASSERT_TRUE(font.has_unicode_table());
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(font.GlyphOf(static_cast<uint8_t>(b)), size_t(b)) << b;
+}
+
+}  // namespace
+}  // namespace pc::qview

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/qview/png_writer.h"
+#include "host/qview/psf_font.h"
+#include "host/qview/screen_raster.h"
+#include "host/render/cell_style.h"
+#include "snapshot/snapshot_image.h"
+#include "tests/qview/png_reader.h"
+#include "tests/qview/psf_fixture.h"
+
+namespace pc::qview {
+namespace {
+
+using testing::DecodedPng;
+using testing::ReadPng;
+
+// The 16 colours of a VGA in text mode, brown at 6.
+constexpr std::array<uint32_t, 16> kVgaColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Every character with a spread of attributes: cell i holds byte i and attribute 37 * i.
+snapshot::SnapshotImage KnownImage() {
+  snapshot::SnapshotImage image{};
+  for (size_t cell = 0; cell < image.size() / 2; ++cell) {
+    image[cell * 2] = static_cast<uint8_t>(cell);
+    image[cell * 2 + 1] = static_cast<uint8_t>(cell * 37);
+  }
+  return image;
+}
+
+// Checks each cell's pixels against the font's glyph in the colours the attribute gives
+// a colour adapter; stops after a few wrong cells.
+void ExpectCellsDrawn(const DecodedPng& png, const DisplayedScreen& screen, const PsfFont& font,
+                      bool bright_background) {
+  int wrong = 0;
+  for (int row = 0; row < screen.rows && wrong < 3; ++row) {
+    for (int col = 0; col < screen.cols && wrong < 3; ++col) {
+      const uint8_t ch = screen.Char(row, col);
+      const uint8_t attr = screen.Attr(row, col);
+      const uint8_t fg = attr & 0x0F;
+      const uint8_t bg = bright_background ? attr >> 4 : (attr >> 4) & 0x07;
+      for (int y = 0; y < font.height(); ++y) {
+        for (int x = 0; x < font.width(); ++x) {
+          const uint8_t want = font.Pixel(ch, x, y) ? fg : bg;
+          const uint8_t got = png.At(static_cast<uint32_t>(col * font.width() + x),
+                                     static_cast<uint32_t>(row * font.height() + y));
+          if (got != want) {
+            ADD_FAILURE() << "cell " << row << "," << col << " (char " << int{ch} << ", attr "
+                          << int{attr} << ") pixel " << x << "," << y << ": " << int{got}
+                          << " instead of " << int{want};
+            ++wrong;
+            y = font.height();
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+DecodedPng RenderPng(const DisplayedScreen& screen, const PsfFont& font) {
+  const std::vector<uint8_t> bytes =
+      EncodePng(RasterizeScreen(screen, font), render::palette::kCga);
+  DecodedPng png = ReadPng(bytes);
+  EXPECT_TRUE(png.ok);
+  return png;
+}
+
+TEST(QviewPng, AKnownImageIsDrawnCellByCellInTheVgaPalette) {
+  const PsfFont font = PsfFont::Parse(testing::MakePsf1(16));
+  DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  const DecodedPng png = RenderPng(screen, font);
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.width, 640u);
+  EXPECT_EQ(png.height, 400u);
+  EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png.bit_depth, 4);
+  ASSERT_EQ(png.palette.size(), kVgaColours.size());
+  for (size_t i = 0; i < kVgaColours.size(); ++i) {
+    const png_color c = png.palette[i];
+    EXPECT_EQ(uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue, kVgaColours[i])
+        << "colour " << i;
+  }
+  // 640 x 400 fills a 4:3 display with pixels 6:5 taller than wide.
+  ASSERT_TRUE(png.has_phys);
+  EXPECT_EQ(png.phys_unit, PNG_RESOLUTION_UNKNOWN);
+  EXPECT_EQ(png.phys_x, 6u);
+  EXPECT_EQ(png.phys_y, 5u);
+  // Bit 7 blinks: the still shows the visible phase on the dark background.
+  ExpectCellsDrawn(png, screen, font, /*bright_background=*/false);
+  // With blinking off, bit 7 brightens the background.
+  screen.blink_enabled = false;
+  ExpectCellsDrawn(RenderPng(screen, font), screen, font, /*bright_background=*/true);
+}
+
+TEST(QviewPng, TheRealConsoleFontsGlyphsAreWhatTheImageShows) {
+  if (!std::filesystem::exists(kDefaultFontPath)) {
+    GTEST_SKIP() << "the console-data package is not installed";
+  }
+  const PsfFont font = LoadDefaultFont();
+  const DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  ExpectCellsDrawn(RenderPng(screen, font), screen, font, false);
+}
+
+TEST(QviewPng, TheCellHeightFollowsTheFont) {
+  const PsfFont font = PsfFont::Parse(testing::MakePsf1(14));
+  const DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  const DecodedPng png = RenderPng(screen, font);
+  EXPECT_EQ(png.width, 640u);
+  EXPECT_EQ(png.height, 350u);
+  ExpectCellsDrawn(png, screen, font, false);
+}
+
+TEST(QviewPng, MonochromeScreensFollowTheMdaAttributes) {
+  constexpr int kHeight = 14;
+  std::vector<uint8_t> bytes = testing::MakePsf1(kHeight);
+  for (int y = 0; y < kHeight; ++y) bytes[4 + 0xDB * kHeight + y] = 0xFF;  // a full block
+  const PsfFont font = PsfFont::Parse(bytes);
+  DisplayedScreen screen = snapshot::ScreenOfImage(snapshot::SnapshotImage{});
+  screen.monochrome = true;
+  screen.cells[0] = 0x01DB;  // underlined full block: every line lit
+  screen.cells[1] = 0x0141;  // underlined A
+  screen.cells[2] = 0x00DB;  // 00h: nothing shows
+  screen.cells[3] = 0x70DB;  // reverse: the glyph in black on light grey
+  screen.cells[4] = 0x0F20;  // bright: white
+  const IndexedImage image = RasterizeScreen(screen, font);
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(image.At(8 + x, 13), render::palette::kLightGrey) << "underline " << x;
+    EXPECT_EQ(image.At(8 + x, 0), font.Pixel('A', x, 0) ? 7 : 0) << x;
+    for (int y = 0; y < 14; ++y) {
+      EXPECT_EQ(image.At(x, y), 7);
+      EXPECT_EQ(image.At(16 + x, y), 0);
+      EXPECT_EQ(image.At(24 + x, y), 0);
+      EXPECT_EQ(image.At(32 + x, y), font.Pixel(0x20, x, y) ? 15 : 0);
+    }
+  }
+}
+
+TEST(QviewPng, PixelAspectForTheScreenSizes) {
+  const struct {
+    int width, height;
+    uint32_t x, y;
+  } kCases[] = {
+      {640, 400, 6, 5},    // VGA text with 16-line cells
+      {640, 350, 48, 35},  // 14-line cells
+      {640, 200, 12, 5},   // 8-line cells
+      {320, 400, 3, 5},    // 40 columns
+  };
+  for (const auto& c : kCases) {
+    const PixelAspect a = DisplayAspect(c.width, c.height);
+    EXPECT_EQ(a.x, c.x) << c.width << "x" << c.height;
+    EXPECT_EQ(a.y, c.y) << c.width << "x" << c.height;
+  }
+}
+
+TEST(QviewPng, RefusesWhatItCannotEncode) {
+  IndexedImage image{2, 1, {0, 16}};
+  EXPECT_THROW(EncodePng(image, render::palette::kCga), PngError);
+  image.pixels = {0};
+  EXPECT_THROW(EncodePng(image, render::palette::kCga), PngError);
+  DisplayedScreen graphics = snapshot::ScreenOfImage(snapshot::SnapshotImage{});
+  graphics.text_mode = false;
+  EXPECT_THROW(RasterizeScreen(graphics, PsfFont::Parse(testing::MakePsf1(16))),
+               std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pc::qview
