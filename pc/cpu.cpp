@@ -197,17 +197,36 @@ void Cpu::NoCode(const char* what) {
   Fault(std::string(what) + " at " + at.ToString() + " (bytes " + bytes + "); " + r.ToString());
 }
 
+namespace {
+// Counts a routine as running for as long as its C++ call lasts, exceptions included.
+class RunningGuard {
+ public:
+  RunningGuard(NativeTable& table, uint16_t index) : table_(table), index_(index) {}
+  ~RunningGuard() { table_.Finished(index_); }
+  RunningGuard(const RunningGuard&) = delete;
+  RunningGuard& operator=(const RunningGuard&) = delete;
+
+ private:
+  NativeTable& table_;
+  uint16_t index_;
+};
+}  // namespace
+
 void Cpu::ExecuteNative() {
   const FarPtr at(r.cs, r.ip);
   const uint16_t index = m_.memory().PeekWord((at + 2).Linear());
-  const NativeRoutine* routine = m_.natives().Find(index);
+  NativeRoutine* routine = m_.natives().Find(index);
   if (routine == nullptr) NoCode("native stub with no routine behind it");
-  if (!routine->fn) NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
+  if (routine->released) {
+    NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
+  }
   if (routine->at != at.Linear()) {
     NoCode(("stale stub: its routine now lives elsewhere (" + routine->name + ")").c_str());
   }
   r.ip = static_cast<uint16_t>(r.ip + kStubLength);
   m_.clock().Advance(cost::kNativeCall);
+  ++routine->running;
+  RunningGuard guard(m_.natives(), index);
   routine->fn(m_);
 }
 

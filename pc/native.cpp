@@ -20,9 +20,20 @@ uint16_t NativeTable::Add(std::string name, NativeFn fn, LinearAddress at) {
 }
 
 void NativeTable::Release(uint16_t index) {
-  if (index < routines_.size() && routines_[index].fn) {
-    routines_[index].fn = nullptr;
-    routines_[index].name += " (released)";
+  if (index >= routines_.size() || routines_[index].released) return;
+  NativeRoutine& routine = routines_[index];
+  routine.released = true;
+  routine.name += " (released)";
+  if (routine.running == 0) {
+    routine.fn = nullptr;
+    released_.push_back(index);
+  }
+}
+
+void NativeTable::Finished(uint16_t index) {
+  NativeRoutine& routine = routines_[index];
+  if (--routine.running == 0 && routine.released && routine.fn) {
+    routine.fn = nullptr;
     released_.push_back(index);
   }
 }

@@ -51,7 +51,9 @@ enum class NativeReturn : uint8_t {
 struct NativeRoutine {
   std::string name;
   NativeFn fn;
-  LinearAddress at;  // where its stub was written; a stub found anywhere else is stale
+  LinearAddress at;       // where its stub was written; a stub found anywhere else is stale
+  bool released = false;  // its program's code is gone: the stub faults
+  int running = 0;        // calls in progress; the function is kept alive until they end
 };
 
 class NativeTable {
@@ -59,11 +61,15 @@ class NativeTable {
   // Reuses the slot of a released routine when there is one, so that programs can be
   // loaded and ended without limit.
   uint16_t Add(std::string name, NativeFn fn, LinearAddress at = LinearAddress());
-  const NativeRoutine* Find(uint16_t index) const {
+  NativeRoutine* Find(uint16_t index) {
     return index < routines_.size() ? &routines_[index] : nullptr;
   }
+  // A call of the routine ended (normally or by an exception passing through it).
+  void Finished(uint16_t index);
   size_t size() const { return routines_.size(); }
-  // Drops a routine whose code is gone (its program ended); its stub then faults.
+  // Drops a routine whose code is gone (its program ended); its stub then faults. A routine
+  // released while it runs (a resident program removing itself) keeps its function until
+  // that call has ended, and only then is its slot reused.
   void Release(uint16_t index);
 
  private:

@@ -167,6 +167,25 @@ TEST_F(CpuTest, ARoutineWhoseProgramEndedFaults) {
   EXPECT_THROW(pc.Int(kFreeVector), MachineFault);
 }
 
+// A resident program that removes itself releases the routine that is running: the routine
+// must stay intact until it returns, and its slot is reused only after that.
+TEST_F(CpuTest, ARoutineReleasedWhileItRunsLivesUntilItReturns) {
+  CodeArea other(pc.m, FarPtr(0x1100, 0), 0x100);
+  std::string seen;
+  const std::string capture(64, 'x');  // on the heap: a freed closure would show under ASan
+  SetVector(kFreeVector, code.Bind("self-removing", [&, capture](Machine& m) {
+    code.ReleaseAll();
+    const FarPtr replacement = other.Bind("newcomer", [](Machine& m2) { m2.regs().ax = 2; });
+    m.memory().WriteFarPtr(FarPtr(0, kSecondVector * 4), replacement);
+    seen = capture;
+  }));
+  pc.Int(kFreeVector);
+  EXPECT_EQ(seen, capture);
+  pc.Int(kSecondVector);
+  EXPECT_EQ(pc.r().ax, 2);
+  EXPECT_THROW(pc.Int(kFreeVector), MachineFault);
+}
+
 TEST_F(CpuTest, HardwareInterruptsArriveOnlyWithInterruptsEnabled) {
   auto ticks = [&] { return pc.m.memory().PeekWord(bda::At(bda::kTickCount).Linear()); };
   pc.m.cpu().Cli();
