@@ -3,10 +3,10 @@
 // screen read and an unchanged frame drawn) costs the host; at 100 slices a second that
 // cost times 100 is the front end's share of a core while the PC idles.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "host/pc/machine_setup.h"
 #include "host/pc/pacer.h"
@@ -86,10 +86,9 @@ void BM_InteractiveIdleSlice(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     // At 100 slices a second, the percentage of one core: seconds per slice * 100 * 100 %.
     constexpr double kSlicesPerSecondTimesPercent = 100.0 * 100.0;
-    state.counters["core_percent_at_100Hz"] =
-        benchmark::Counter(1.0 / kSlicesPerSecondTimesPercent,
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+    state.counters["core_percent_at_100Hz"] = benchmark::Counter(
+        1.0 / kSlicesPerSecondTimesPercent,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
   std::filesystem::remove_all(folder);
 }

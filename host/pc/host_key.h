@@ -82,8 +82,12 @@ struct HostKey {
   bool shift() const { return (mods & mod::kShift) != 0; }
 };
 
-inline HostKey Named(NamedKey k, uint8_t mods = 0) { return HostKey{k, 0, mods}; }
-inline HostKey Char(char32_t c, uint8_t mods = 0) { return HostKey{NamedKey::kNone, c, mods}; }
+inline HostKey Named(NamedKey k, uint8_t mods = 0) {
+  return HostKey{k, 0, mods};
+}
+inline HostKey Char(char32_t c, uint8_t mods = 0) {
+  return HostKey{NamedKey::kNone, c, mods};
+}
 
 // The PC keyboard's name for a named key (as pc/keys.h spells it): "up", "f5", "kp7".
 std::string_view PcKeyName(NamedKey k);

@@ -97,8 +97,8 @@ class Session {
 
   void Wait(std::chrono::milliseconds sleep) {
     if (parser_.pending()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(escape_deadline_ -
-                                                                     WallClock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(escape_deadline_ - WallClock::now());
       sleep = std::max(std::chrono::milliseconds(0), std::min(sleep, left));
     }
     std::array<pollfd, 2> fds{{{tty_.fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}}};

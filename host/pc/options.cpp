@@ -77,8 +77,8 @@ std::string Joined(const std::vector<std::string>& names, std::string_view separ
 
 constexpr std::string_view kDescription =
     "An IBM PC with its BIOS, DOS and a command shell, shown in this terminal.\n"
-    "Drives are folders on this machine; C: is "
-    "$XDG_DATA_HOME/quill-pc/c (~/.local/share/quill-pc/c), created if missing.";
+    "Drives are folders on this machine; C: is ~/.local/share/quill-pc/c\n"
+    "($XDG_DATA_HOME/quill-pc/c when that is set), created if missing.";
 
 constexpr std::string_view kFooter = R"(
 Keys in the terminal:
@@ -94,7 +94,7 @@ Keys in the terminal:
 Headless scripts (--headless --script FILE, FILE "-" reads standard input), one command
 a line, '#' starting a comment:
   type "TEXT"                 types the text; C escapes: \r Enter, \t, \\, \", \xNN a byte
-                              in code page 437
+                              in code page 437; any other backslash is itself ("C:\>")
   key NAME                    presses and releases a key: enter, esc, tab, backspace,
                               f1..f12, up, home, ins, del, a letter or digit, with ctrl+,
                               alt+, shift+ before it (ctrl+tab, ctrl+break)
@@ -111,7 +111,12 @@ a line, '#' starting a comment:
   poweroff                    ends the run (so does the end of the script)
 
 Exit status: 0 every step held; 1 a wait-for missed (the screen goes to standard error);
-2 bad options or a bad script line; 3 a machine fault (its report on standard error).)";
+2 bad options or a bad script line; 3 a machine fault (its report on standard error).
+Interactive: 0 after the quit key, 128 + the signal after SIGINT, SIGTERM or SIGHUP.
+
+Examples:
+  pc --adapter cga --dos 3.30 --drive D=$HOME/dos:ro
+  printf 'wait-for "C:\\>"\ntype "dir\\r"\nwait 1s\nscreen\n' | pc --headless --script -)";
 
 uint64_t ParseBytes(std::string_view text, bool& ok) {
   uint64_t v = 0;
@@ -122,8 +127,12 @@ uint64_t ParseBytes(std::string_view text, bool& ok) {
 
 }  // namespace
 
-std::string AdapterOptionName(AdapterType type) { return NameOf(kAdapters, type); }
-std::string RomOptionName(RomType rom) { return NameOf(kRoms, rom); }
+std::string AdapterOptionName(AdapterType type) {
+  return NameOf(kAdapters, type);
+}
+std::string RomOptionName(RomType rom) {
+  return NameOf(kRoms, rom);
+}
 
 std::filesystem::path DefaultDriveCFolder() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
@@ -200,8 +209,8 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
       ->type_name("COMMAND");
   app.add_flag("--true-colour,--true-color", opts.true_colour,
                "Exact CGA colours (24-bit) instead of the terminal's 16-colour palette");
-  auto* headless = app.add_flag("--headless", opts.headless,
-                                "Run without a terminal, following --script");
+  auto* headless =
+      app.add_flag("--headless", opts.headless, "Run without a terminal, following --script");
   app.add_option("--script", opts.script, "The headless script; - for standard input")
       ->type_name("FILE")
       ->needs(headless);
@@ -255,8 +264,9 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
     }
     opts.drives.push_back(std::move(c));
   }
-  std::sort(opts.drives.begin(), opts.drives.end(),
-            [](const dos::DriveConfig& a, const dos::DriveConfig& b) { return a.letter < b.letter; });
+  std::sort(
+      opts.drives.begin(), opts.drives.end(),
+      [](const dos::DriveConfig& a, const dos::DriveConfig& b) { return a.letter < b.letter; });
   return {std::move(opts), "", false, exit_status::kOk};
 }
 

@@ -30,8 +30,8 @@ class Pacer {
   // The virtual time that matches a wall time.
   PitTicks VirtualAt(WallClock::time_point wall) const {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wall - wall_origin_);
-    return virtual_origin_ + TicksFromMicroseconds(static_cast<uint64_t>(std::max<int64_t>(
-                                 us.count(), 0)));
+    return virtual_origin_ +
+           TicksFromMicroseconds(static_cast<uint64_t>(std::max<int64_t>(us.count(), 0)));
   }
 
   // Where the machine should run to now. Resynchronises when it lags too far.

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 #include "host/render/cp437.h"
 #include "pc/keys.h"
@@ -26,7 +26,9 @@ constexpr char kNul = 0x00;
 // A duration bigger than this is a typo, and would overflow the tick arithmetic.
 constexpr uint64_t kMaxDurationMs = uint64_t{1000} * 60 * 60 * 24 * 365;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 struct Token {
   bool quoted = false;
@@ -99,6 +101,24 @@ std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view s) {
   return out;
 }
 
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 // Appends literal UTF-8 text to both forms; the error when it cannot be.
 std::optional<std::string> AppendLiteral(std::string_view run, ScriptText& text,
                                          std::optional<std::string>& unmapped) {
@@ -109,7 +129,7 @@ std::optional<std::string> AppendLiteral(std::string_view run, ScriptText& text,
     const auto b = render::Cp437FromCodePoint(cp);
     if (!b && !unmapped) {
       std::string glyph;
-      render::AppendUtf8(cp, glyph);
+      AppendUtf8(cp, glyph);
       unmapped = glyph;
     }
     text.cp437.push_back(static_cast<char>(b.value_or('?')));
@@ -132,8 +152,7 @@ std::variant<Unescaped, std::string> Unescape(std::string_view body) {
   };
   auto append_byte = [&](char b) {
     u.text.cp437.push_back(b);
-    u.text.utf8.append(
-        render::Cp437ToUtf8(std::string_view(&b, 1), render::Cp437Mode::kText));
+    u.text.utf8.append(render::Cp437ToUtf8(std::string_view(&b, 1), render::Cp437Mode::kText));
   };
   for (size_t i = 0; i < body.size(); ++i) {
     if (body[i] != kBackslash) {
@@ -179,7 +198,10 @@ std::variant<Unescaped, std::string> Unescape(std::string_view body) {
         break;
       }
       default:
-        return std::string("unknown escape \\") + e;
+        // Not an escape: the backslash stands for itself, so "C:\>" means C:\>.
+        run.push_back(kBackslash);
+        run.push_back(e);
+        break;
     }
   }
   if (auto error = flush()) return *error;
@@ -213,8 +235,7 @@ std::optional<uint64_t> ParseCount(std::string_view s) {
 using Args = std::vector<Token>;
 using CommandResult = std::variant<ScriptCommand, std::string>;
 
-std::variant<ScriptText, std::string> QuotedArg(const Args& args, size_t i,
-                                                bool needs_cp437) {
+std::variant<ScriptText, std::string> QuotedArg(const Args& args, size_t i, bool needs_cp437) {
   if (i >= args.size() || !args[i].quoted) return std::string("expects a quoted text");
   auto u = Unescape(args[i].text);
   if (auto* error = std::get_if<std::string>(&u)) return *error;
@@ -225,7 +246,9 @@ std::variant<ScriptText, std::string> QuotedArg(const Args& args, size_t i,
   return text.text;
 }
 
-std::string ArgCountError(std::string_view usage) { return "usage: " + std::string(usage); }
+std::string ArgCountError(std::string_view usage) {
+  return "usage: " + std::string(usage);
+}
 
 CommandResult ParseType(const Args& args) {
   if (args.size() != 1) return ArgCountError("type \"TEXT\"");
@@ -241,7 +264,8 @@ CommandResult ParseKey(const Args& args) {
 }
 
 CommandResult ParseWait(const Args& args) {
-  if (args.size() != 1 || args[0].quoted) return ArgCountError("wait DURATION (500ms, 3s, 36ticks)");
+  if (args.size() != 1 || args[0].quoted)
+    return ArgCountError("wait DURATION (500ms, 3s, 36ticks)");
   const auto d = ParseDuration(args[0].text);
   if (!d) return "bad duration '" + args[0].text + "' (use 500ms, 3s or 36ticks)";
   return WaitCommand{*d};
@@ -273,8 +297,9 @@ CommandResult ParsePeek(const Args& args) {
   }
   const std::string& address = args[0].text;
   const size_t colon = address.find(':');
-  const auto seg = colon == std::string::npos ? std::nullopt
-                                              : ParseHexWord(std::string_view(address).substr(0, colon));
+  const auto seg = colon == std::string::npos
+                       ? std::nullopt
+                       : ParseHexWord(std::string_view(address).substr(0, colon));
   const auto off = colon == std::string::npos
                        ? std::nullopt
                        : ParseHexWord(std::string_view(address).substr(colon + 1));

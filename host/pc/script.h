@@ -1,5 +1,6 @@
 // The headless script: one command a line, '#' starting a comment outside quotes.
-//   type "TEXT"                 types the text (C escapes; \xNN is a code page 437 byte)
+//   type "TEXT"                 types the text (C escapes; \xNN is a code page 437 byte;
+//                               a backslash before anything else is itself: "C:\>")
 //   key NAME                    presses and releases a key chord: ctrl+tab, f1, alt+x
 //   wait DURATION               lets virtual time pass: 500ms, 3s, 36ticks
 //   wait-for "TEXT" [DURATION]  runs until the text is on the screen (10 s by default)
@@ -54,9 +55,9 @@ struct EchoCommand {
 };
 struct PoweroffCommand {};
 
-using ScriptCommand = std::variant<TypeCommand, KeyCommand, WaitCommand, WaitForCommand,
-                                   ScreenCommand, PeekCommand, SpeakerCommand, EchoCommand,
-                                   PoweroffCommand>;
+using ScriptCommand =
+    std::variant<TypeCommand, KeyCommand, WaitCommand, WaitForCommand, ScreenCommand, PeekCommand,
+                 SpeakerCommand, EchoCommand, PoweroffCommand>;
 
 struct ScriptStep {
   int line = 0;  // 1-based line in the script

@@ -14,7 +14,9 @@ namespace {
 
 constexpr uint32_t kPeekBytesPerLine = 16;
 
-uint64_t RoundedMilliseconds(PitTicks t) { return (t * 1000 + kPitHz / 2) / kPitHz; }
+uint64_t RoundedMilliseconds(PitTicks t) {
+  return (t * 1000 + kPitHz / 2) / kPitHz;
+}
 
 std::string DurationText(PitTicks t) {
   const uint64_t ms = RoundedMilliseconds(t);
@@ -82,8 +84,7 @@ bool ScriptRunner::Step(const ScriptStep& step) {
           },
           [&](const WaitForCommand& c) {
             const std::string& bytes = c.text.cp437;
-            if (driver_.RunUntil([&](Machine& m) { return m.Screen().Contains(bytes); },
-                                 c.limit)) {
+            if (driver_.RunUntil([&](Machine& m) { return m.Screen().Contains(bytes); }, c.limit)) {
               return true;
             }
             Fail(step, "not on the screen within " + DurationText(c.limit) + "; the screen:");

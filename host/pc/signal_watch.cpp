@@ -1,12 +1,13 @@
 #include "host/pc/signal_watch.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pc::host {
 
@@ -73,7 +74,9 @@ SignalWatch::~SignalWatch() {
   g_pipe[0] = g_pipe[1] = -1;
 }
 
-int SignalWatch::fd() const { return g_pipe[0]; }
+int SignalWatch::fd() const {
+  return g_pipe[0];
+}
 
 std::vector<int> SignalWatch::Take() {
   std::vector<int> signals;
@@ -95,6 +98,8 @@ void SignalWatch::PrepareEmergencyRestore(int tty_fd, const termios& mode, std::
   g_restore_ready = 1;
 }
 
-void SignalWatch::ClearEmergencyRestore() { g_restore_ready = 0; }
+void SignalWatch::ClearEmergencyRestore() {
+  g_restore_ready = 0;
+}
 
 }  // namespace pc::host

@@ -11,7 +11,7 @@ namespace pc::host {
 namespace {
 
 constexpr std::string_view kSeparator = " \xE2\x94\x82 ";  // " │ "
-constexpr std::string_view kSpeakerMark = "\xE2\x99\xAA";   // ♪
+constexpr std::string_view kSpeakerMark = "\xE2\x99\xAA";  // ♪
 constexpr std::string_view kArmedHelp =
     " \xE2\x80\xA6 Tab: Ctrl-Tab  b: Ctrl-Break  q: quit  Ctrl-]: itself";
 
@@ -27,7 +27,9 @@ std::string KeysText(const StatusInfo& info) {
   return prefix + " q: quit, " + prefix + " Tab: Ctrl-Tab";
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 }  // namespace
 

@@ -9,12 +9,12 @@
 namespace pc::host {
 
 struct StatusInfo {
-  std::string adapter;                   // "VGA"
+  std::string adapter;  // "VGA"
   int bios_mode = 3;
-  std::vector<std::string> drives;       // "C: ~/.local/share/quill-pc/c"
-  bool sounding = false;                 // the speaker sounds, or just did
-  bool prefix_armed = false;             // Ctrl-] was pressed; the next key is ours
-  std::string keyboard;                  // how keys are read: "kitty keys", "xterm keys"
+  std::vector<std::string> drives;  // "C: ~/.local/share/quill-pc/c"
+  bool sounding = false;            // the speaker sounds, or just did
+  bool prefix_armed = false;        // Ctrl-] was pressed; the next key is ours
+  std::string keyboard;             // how keys are read: "kitty keys", "xterm keys"
   bool operator==(const StatusInfo&) const = default;
 };
 

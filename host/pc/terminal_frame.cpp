@@ -12,8 +12,12 @@ constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 // DECSC/DECRC keep the renderer's idea of the cursor and colours true across the status.
-constexpr std::string_view kSaveCursor = "\x1b" "7";
-constexpr std::string_view kRestoreCursor = "\x1b" "8";
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 constexpr std::string_view kStatusStyle = "\x1b[0;7m";
 constexpr std::string_view kResetStyle = "\x1b[0m";
 
@@ -74,9 +78,9 @@ void TerminalFrame::DrawStatus(const DisplayedScreen& screen, const StatusInfo& 
     for (int row = 0; row < size_.rows; ++row) {
       MoveTo(row, col, out);
       out.append(row < static_cast<int>(lines.size()) ? kStatusStyle : kResetStyle);
-      out.append(FitToColumns(row < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row)]
-                                                                   : std::string(),
-                              width));
+      out.append(FitToColumns(
+          row < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row)] : std::string(),
+          width));
     }
   }
   out.append(kResetStyle);

@@ -19,10 +19,10 @@ constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kReturn = 0x0D;
-constexpr unsigned char kFileSeparator = 0x1C;   // Ctrl-backslash
-constexpr unsigned char kGroupSeparator = 0x1D;  // Ctrl-]
-constexpr unsigned char kRecordSeparator = 0x1E; // Ctrl-^
-constexpr unsigned char kUnitSeparator = 0x1F;   // Ctrl-_
+constexpr unsigned char kFileSeparator = 0x1C;    // Ctrl-backslash
+constexpr unsigned char kGroupSeparator = 0x1D;   // Ctrl-]
+constexpr unsigned char kRecordSeparator = 0x1E;  // Ctrl-^
+constexpr unsigned char kUnitSeparator = 0x1F;    // Ctrl-_
 constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kFirstPrintable = 0x20;
 }  // namespace byte
@@ -68,9 +68,15 @@ struct Step {
   bool incomplete = false;
 };
 
-Step Incomplete() { return Step{0, std::nullopt, true}; }
-Step Consumed(size_t n) { return Step{n, std::nullopt, false}; }
-Step Key(size_t n, HostKey k) { return Step{n, TerminalEvent{k}, false}; }
+Step Incomplete() {
+  return Step{0, std::nullopt, true};
+}
+Step Consumed(size_t n) {
+  return Step{n, std::nullopt, false};
+}
+Step Key(size_t n, HostKey k) {
+  return Step{n, TerminalEvent{k}, false};
+}
 
 uint8_t ModsFrom(int param) {
   if (param < 1) return 0;
@@ -302,8 +308,8 @@ std::optional<HostKey> Ss3KeypadKey(char final, uint8_t mods) {
 std::optional<TerminalEvent> InterpretCsi(std::string_view params, std::string_view intermediates,
                                           char final) {
   if (!intermediates.empty()) return std::nullopt;  // DECSCUSR echoes, DECRQM replies
-  if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<' ||
-                          params[0] == '=')) {
+  if (!params.empty() &&
+      (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
     if (params[0] != '?') return std::nullopt;  // secondary attributes and the like
     const Params p(params.substr(1));
     if (final == 'u') return KittyFlagsReply{p.Get(0, 0, 0)};
@@ -480,7 +486,9 @@ std::vector<TerminalEvent> TerminalInputParser::Feed(std::string_view bytes) {
   return Parse(false);
 }
 
-std::vector<TerminalEvent> TerminalInputParser::Flush() { return Parse(true); }
+std::vector<TerminalEvent> TerminalInputParser::Flush() {
+  return Parse(true);
+}
 
 std::vector<TerminalEvent> TerminalInputParser::Parse(bool final) {
   std::vector<TerminalEvent> events;

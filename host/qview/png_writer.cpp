@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kBitDepth = 4;
 constexpr size_t kMaxColours = 16;
-constexpr int kPixelsPerByte = 2;
-constexpr int kHighNibbleShift = 4;
 // The display's shape: width to height.
 constexpr uint32_t kDisplayWidthShare = 4;
 constexpr uint32_t kDisplayHeightShare = 3;
@@ -45,9 +43,8 @@ void OnWarning(png_structp, png_const_charp) {}
 // The libpng calls. Nothing here owns a resource that a longjmp out of libpng would skip;
 // returns false with the library's message in `state` on failure.
 bool WriteImage(WriteState& state, const IndexedImage& image, const png_color* colours,
-                int colour_count, const PixelAspect& aspect, const std::vector<png_bytep>& rows) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+                int colour_count, const PixelAspect& aspect, const uint8_t* const* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -67,9 +64,19 @@ bool WriteImage(WriteState& state, const IndexedImage& image, const png_color* c
   png_set_PLTE(png, info, colours, colour_count);
   png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_image(png, const_cast<png_bytepp>(rows));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool AllInPalette(const IndexedImage& image, size_t colours) {
+  if (colours >= kMaxColours) return true;  // 4 bits hold nothing else
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.At(x, y) >= colours) return false;
+    }
+  }
   return true;
 }
 
@@ -84,42 +91,29 @@ PixelAspect DisplayAspect(int width, int height) {
   return g == 0 ? PixelAspect{} : PixelAspect{x / g, y / g};
 }
 
-std::vector<uint8_t> EncodePng(const IndexedImage& image,
-                               std::span<const render::palette::Rgb> palette) {
+const std::vector<uint8_t>& PngEncoder::Encode(const IndexedImage& image,
+                                               std::span<const render::palette::Rgb> palette) {
   if (palette.empty() || palette.size() > kMaxColours) {
     throw PngError("a palette of 1 to 16 colours is needed");
   }
   if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+      image.data.size() != image.row_bytes * static_cast<size_t>(image.height)) {
     throw PngError("the image has no pixels or the wrong number of them");
   }
+  if (!AllInPalette(image, palette.size())) throw PngError("a pixel lies outside the palette");
   png_color colours[kMaxColours];
   for (size_t i = 0; i < palette.size(); ++i) {
     colours[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
   }
-  const size_t row_bytes = (static_cast<size_t>(image.width) + 1) / kPixelsPerByte;
-  std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(image.height));
-  std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-  const uint8_t* in = image.pixels.data();
-  for (int y = 0; y < image.height; ++y) {
-    uint8_t* out = &packed[static_cast<size_t>(y) * row_bytes];
-    rows[static_cast<size_t>(y)] = out;
-    for (int x = 0; x < image.width; ++x, ++in) {
-      if (*in >= palette.size()) throw PngError("a pixel lies outside the palette");
-      if (x % kPixelsPerByte == 0) {
-        out[x / kPixelsPerByte] = static_cast<uint8_t>(*in << kHighNibbleShift);
-      } else {
-        out[x / kPixelsPerByte] |= *in;
-      }
-    }
-  }
-  std::vector<uint8_t> result;
-  WriteState state{&result, {}};
+  rows_.resize(static_cast<size_t>(image.height));
+  for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = &image.data[y * image.row_bytes];
+  out_.clear();
+  WriteState state{&out_, {}};
   if (!WriteImage(state, image, colours, static_cast<int>(palette.size()),
-                  DisplayAspect(image.width, image.height), rows)) {
+                  DisplayAspect(image.width, image.height), rows_.data())) {
     throw PngError(std::string("cannot encode the PNG: ") + state.message);
   }
-  return result;
+  return out_;
 }
 
 }  // namespace pc::qview

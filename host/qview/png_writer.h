@@ -25,8 +25,22 @@ struct PixelAspect {
 };
 PixelAspect DisplayAspect(int width, int height);
 
-// Throws PngError. Every pixel must index the palette (at most 16 entries).
-std::vector<uint8_t> EncodePng(const IndexedImage& image,
-                               std::span<const render::palette::Rgb> palette);
+// Encodes image after image into one buffer that it keeps, so that a run of many images
+// allocates once. Throws PngError; every pixel must index the palette (1 to 16 entries).
+class PngEncoder {
+ public:
+  const std::vector<uint8_t>& Encode(const IndexedImage& image,
+                                     std::span<const render::palette::Rgb> palette);
+
+ private:
+  std::vector<uint8_t> out_;
+  std::vector<const uint8_t*> rows_;
+};
+
+inline std::vector<uint8_t> EncodePng(const IndexedImage& image,
+                                      std::span<const render::palette::Rgb> palette) {
+  PngEncoder encoder;
+  return encoder.Encode(image, palette);
+}
 
 }  // namespace pc::qview

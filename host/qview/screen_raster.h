@@ -1,7 +1,8 @@
 // A text screen drawn as pixels: each cell is one glyph of the font, in the colours its
 // attribute gives on the screen's adapter. Pixels are palette indices 0..15 (the PC's
-// IRGB colour numbers). Blinking text is drawn in its visible phase; whether attribute
-// bit 7 blinks or brightens the background follows the screen's `blink_enabled`.
+// IRGB colour numbers), two to a byte as a 16-colour PNG keeps them. Blinking text is
+// drawn in its visible phase; whether attribute bit 7 blinks or brightens the background
+// follows the screen's `blink_enabled`.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +13,44 @@
 
 namespace pc::qview {
 
+// Pixels of 4 bits, row by row, the left pixel of each byte in its high nibble; a row
+// with an odd width ends in a half-used byte.
 struct IndexedImage {
+  static constexpr int kPixelsPerByte = 2;
+  static constexpr int kNibbleShift = 4;
+  static constexpr uint8_t kNibbleMask = 0x0F;
+
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // row by row, one palette index each
+  size_t row_bytes = 0;
+  std::vector<uint8_t> data;
 
+  IndexedImage() = default;
+  IndexedImage(int w, int h) { Resize(w, h); }
+  // Keeps the buffer's capacity, so an image drawn again and again allocates once.
+  void Resize(int w, int h) {
+    width = w;
+    height = h;
+    row_bytes = (static_cast<size_t>(w) + kPixelsPerByte - 1) / kPixelsPerByte;
+    data.assign(row_bytes * static_cast<size_t>(h), 0);
+  }
   uint8_t At(int x, int y) const {
-    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    const uint8_t b = data[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(x / 2)];
+    return x % 2 == 0 ? b >> kNibbleShift : b & kNibbleMask;
+  }
+  void Set(int x, int y, uint8_t index) {
+    uint8_t& b = data[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(x / 2)];
+    b = x % 2 == 0 ? static_cast<uint8_t>((b & kNibbleMask) | index << kNibbleShift)
+                   : static_cast<uint8_t>((b & ~kNibbleMask) | (index & kNibbleMask));
   }
 };
 
 // Throws std::invalid_argument for a screen in a graphics mode or of the wrong shape.
-IndexedImage RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font);
+void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, IndexedImage& image);
+inline IndexedImage RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font) {
+  IndexedImage image;
+  RasterizeScreen(screen, font, image);
+  return image;
+}
 
 }  // namespace pc::qview

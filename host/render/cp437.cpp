@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "host/render/utf8.h"
+
 namespace pc::render {
 
 namespace {
@@ -13,6 +15,7 @@ constexpr char32_t kNoBreakSpace = U'\u00A0';
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kFirstHigh = 0x80;
+constexpr int kByteValues = 0x100;
 constexpr char32_t kFirstNonAscii = 0x80;
 constexpr char32_t kHouse = U'\u2302';  // the glyph at 7Fh
 
@@ -26,7 +29,7 @@ constexpr std::array<char32_t, kFirstPrintable> kControlGlyphs = {
 
 // 80h..FFh: accented letters, currency, box drawing, Greek and mathematics.
 // clang-format off
-constexpr std::array<char32_t, 0x100 - kFirstHigh> kHighGlyphs = {
+constexpr std::array<char32_t, kByteValues - kFirstHigh> kHighGlyphs = {
     // 80h
     U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
     U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
@@ -61,36 +64,10 @@ constexpr char32_t ScreenCodePoint(uint8_t byte) {
   return byte;
 }
 
-// A glyph's UTF-8 bytes, kept inline so that lookups hand out views without allocating.
-struct Utf8Glyph {
-  std::array<char, 4> bytes{};
-  uint8_t length = 0;
-};
-
-constexpr Utf8Glyph EncodeUtf8(char32_t cp) {
-  Utf8Glyph g;
-  auto put = [&g](uint32_t b) { g.bytes[g.length++] = static_cast<char>(b); };
-  if (cp < 0x80) {
-    put(cp);
-  } else if (cp < 0x800) {
-    put(0xC0 | (cp >> 6));
-    put(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    put(0xE0 | (cp >> 12));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  } else {
-    put(0xF0 | (cp >> 18));
-    put(0x80 | ((cp >> 12) & 0x3F));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  }
-  return g;
-}
-
-constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
-  std::array<Utf8Glyph, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = EncodeUtf8(ScreenCodePoint(static_cast<uint8_t>(b)));
+constexpr std::array<Utf8Sequence, kByteValues> kUtf8Glyphs = [] {
+  std::array<Utf8Sequence, kByteValues> table{};
+  for (int b = 0; b < kByteValues; ++b)
+    table[b] = EncodeUtf8(ScreenCodePoint(static_cast<uint8_t>(b)));
   return table;
 }();
 
@@ -111,7 +88,7 @@ struct ReverseEntry {
 };
 
 constexpr size_t kReverseSize =
-    (kFirstPrintable - 1) + 1 + (0x100 - kFirstHigh) + kLookAlikes.size();
+    (kFirstPrintable - 1) + 1 + (kByteValues - kFirstHigh) + kLookAlikes.size();
 
 // Non-ASCII code points sorted, for a binary search.
 constexpr std::array<ReverseEntry, kReverseSize> kReverse = [] {
@@ -121,7 +98,7 @@ constexpr std::array<ReverseEntry, kReverseSize> kReverse = [] {
     table[n++] = {kControlGlyphs[b], static_cast<uint8_t>(b)};
   }
   table[n++] = {kHouse, kDelete};
-  for (int b = kFirstHigh; b < 0x100; ++b) {
+  for (int b = kFirstHigh; b < kByteValues; ++b) {
     table[n++] = {kHighGlyphs[b - kFirstHigh], static_cast<uint8_t>(b)};
   }
   for (const auto& [cp, b] : kLookAlikes) table[n++] = {cp, b};
@@ -137,34 +114,6 @@ static_assert(std::adjacent_find(kReverse.begin(), kReverse.end(),
                                  }) == kReverse.end(),
               "every code point names one byte");
 
-// Decodes one UTF-8 sequence at `pos`, advancing it; nullopt for a malformed one (pos then
-// moves past the bad byte).
-std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& pos) {
-  const auto lead = static_cast<uint8_t>(s[pos++]);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (pos >= s.size()) return std::nullopt;
-    const auto next = static_cast<uint8_t>(s[pos]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-    ++pos;
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return cp;
-}
-
 }  // namespace
 
 char32_t Cp437CodePoint(uint8_t byte, Cp437Mode mode) {
@@ -173,8 +122,7 @@ char32_t Cp437CodePoint(uint8_t byte, Cp437Mode mode) {
 }
 
 std::string_view Cp437Glyph(uint8_t byte) {
-  const Utf8Glyph& g = kUtf8Glyphs[byte];
-  return std::string_view(g.bytes.data(), g.length);
+  return kUtf8Glyphs[byte].view();
 }
 
 std::optional<uint8_t> Cp437FromCodePoint(char32_t code_point) {
@@ -184,11 +132,6 @@ std::optional<uint8_t> Cp437FromCodePoint(char32_t code_point) {
                        [](const ReverseEntry& e, char32_t cp) { return e.code_point < cp; });
   if (it == kReverse.end() || it->code_point != code_point) return std::nullopt;
   return it->byte;
-}
-
-void AppendUtf8(char32_t code_point, std::string& out) {
-  const Utf8Glyph g = EncodeUtf8(code_point);
-  out.append(g.bytes.data(), g.length);
 }
 
 std::string Cp437ToUtf8(std::string_view bytes, Cp437Mode mode) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/render/utf8.h"  // AppendUtf8 for callers that build glyph text
+
 namespace pc::render {
 
 enum class Cp437Mode : uint8_t {
@@ -31,8 +33,5 @@ std::optional<uint8_t> Cp437FromCodePoint(char32_t code_point);
 // Whole strings. Decoding replaces what has no byte (and malformed UTF-8) by `missing`.
 std::string Cp437ToUtf8(std::string_view bytes, Cp437Mode mode = Cp437Mode::kScreenCodes);
 std::string Utf8ToCp437(std::string_view utf8, char missing = '?');
-
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(char32_t code_point, std::string& out);
 
 }  // namespace pc::render

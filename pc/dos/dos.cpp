@@ -104,14 +104,18 @@ ExtendedError Classify(uint8_t code) {
   }
 }
 
-bool IsLeap(uint16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(uint16_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 uint8_t DaysIn(uint16_t year, uint8_t month) {
   static constexpr std::array<uint8_t, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-std::string FunctionName(uint8_t function) { return HexByte(function) + "h"; }
+std::string FunctionName(uint8_t function) {
+  return HexByte(function) + "h";
+}
 
 }  // namespace
 
@@ -133,22 +137,27 @@ Dos::~Dos() {
   code_->ReleaseAll();
 }
 
-Dos* Dos::Of(Machine& machine) { return dynamic_cast<Dos*>(machine.operating_system()); }
+Dos* Dos::Of(Machine& machine) {
+  return dynamic_cast<Dos*>(machine.operating_system());
+}
 
 bool Dos::version_at_least(uint8_t major, uint8_t minor) const {
   const uint8_t have_major = MajorVersion(config_.version);
-  return have_major > major ||
-         (have_major == major && MinorVersion(config_.version) >= minor);
+  return have_major > major || (have_major == major && MinorVersion(config_.version) >= minor);
 }
 
-FarPtr Dos::in_dos_address() const { return FarPtr(layout::kDosSegment, places_.in_dos); }
+FarPtr Dos::in_dos_address() const {
+  return FarPtr(layout::kDosSegment, places_.in_dos);
+}
 FarPtr Dos::critical_error_address() const {
   return FarPtr(layout::kDosSegment, places_.critical_error);
 }
 FarPtr Dos::device_header_address() const {
   return FarPtr(layout::kDosSegment, layout::kBlockDeviceHeader);
 }
-uint8_t Dos::in_dos() const { return m_.memory().Peek(in_dos_address().Linear()); }
+uint8_t Dos::in_dos() const {
+  return m_.memory().Peek(in_dos_address().Linear());
+}
 uint8_t Dos::critical_error_flag() const {
   return m_.memory().Peek(critical_error_address().Linear());
 }
@@ -158,7 +167,9 @@ void Dos::AdjustInDos(int delta) {
   m_.memory().WriteByte(in_dos_address(), static_cast<uint8_t>(now + delta));
 }
 
-void Dos::SetInDos(uint8_t value) { m_.memory().WriteByte(in_dos_address(), value); }
+void Dos::SetInDos(uint8_t value) {
+  m_.memory().WriteByte(in_dos_address(), value);
+}
 
 void Dos::SetCriticalErrorFlag(uint8_t value) {
   m_.memory().WriteByte(critical_error_address(), value);
@@ -178,7 +189,8 @@ void Dos::Install() {
       static_cast<uint16_t>(mem.ReadWord(bda::At(bda::kMemorySizeKb)) * kParagraphsPerKb);
   arena_.Initialize(layout::kFirstMcbSegment, top);
   if (!config_.boot_drive.empty()) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(config_.boot_drive[0])));
+    const char letter =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(config_.boot_drive[0])));
     files_->SetCurrentDrive(static_cast<uint8_t>(letter - 'A'));
   }
   InstallVectors();
@@ -194,42 +206,48 @@ void Dos::SetVector(uint8_t vector, FarPtr at) {
 
 void Dos::InstallVectors() {
   CodeArea& code = *code_;
-  SetVector(dosvec::kTerminate, code.Bind("INT 20h terminate", [this](Machine&) {
-    Int21Entry(fn::kTerminate);
-  }));
+  SetVector(dosvec::kTerminate,
+            code.Bind("INT 20h terminate", [this](Machine&) { Int21Entry(fn::kTerminate); }));
   SetVector(dosvec::kDos, code.Bind("INT 21h DOS", [this](Machine&) { Int21Entry(std::nullopt); }));
   SetVector(dosvec::kTerminateAddress,
-            code.Bind("INT 22h terminate address", [](Machine& m) {
-              Fault("control reached DOS's terminate address as code; " + m.regs().ToString());
-            }, NativeReturn::kNone));
-  SetVector(dosvec::kCtrlC, code.Bind("INT 23h default Ctrl-C", [this](Machine&) {
-    Terminate(0, exit_type::kCtrlC);
-  }));
+            code.Bind(
+                "INT 22h terminate address",
+                [](Machine& m) {
+                  Fault("control reached DOS's terminate address as code; " + m.regs().ToString());
+                },
+                NativeReturn::kNone));
+  SetVector(dosvec::kCtrlC, code.Bind("INT 23h default Ctrl-C",
+                                      [this](Machine&) { Terminate(0, exit_type::kCtrlC); }));
   SetVector(dosvec::kCriticalError, code.Bind("INT 24h default critical error", [this](Machine& m) {
     m.regs().set_al(static_cast<uint8_t>(version_at_least(3, 0) ? Answer::kFail : Answer::kAbort));
   }));
-  SetVector(dosvec::kAbsoluteRead, code.Bind("INT 25h absolute read", [this](Machine&) {
-    AbsoluteDiskCall();
-  }, NativeReturn::kRetf));
-  SetVector(dosvec::kAbsoluteWrite, code.Bind("INT 26h absolute write", [this](Machine&) {
-    AbsoluteDiskCall();
-  }, NativeReturn::kRetf));
+  SetVector(
+      dosvec::kAbsoluteRead,
+      code.Bind(
+          "INT 25h absolute read", [this](Machine&) { AbsoluteDiskCall(); }, NativeReturn::kRetf));
+  SetVector(
+      dosvec::kAbsoluteWrite,
+      code.Bind(
+          "INT 26h absolute write", [this](Machine&) { AbsoluteDiskCall(); }, NativeReturn::kRetf));
   const std::array<uint8_t, 1> iret{opcode::kIret};
   SetVector(dosvec::kIdle, code.Place(iret));
-  SetVector(vec::kCtrlBreak, code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) {
-    break_pending_ = true;
-  }));
+  SetVector(vec::kCtrlBreak,
+            code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) { break_pending_ = true; }));
   // The CP/M-style entry that PSP:0005h calls: nothing here makes near calls, so reaching
   // it means a program this PC cannot run.
-  call5_entry_ = code.Bind("DOS CP/M-style entry", [](Machine& m) {
-    Fault("a program called DOS through PSP:0005h, which this DOS does not serve; " +
-          m.regs().ToString());
-  }, NativeReturn::kNone);
+  call5_entry_ = code.Bind(
+      "DOS CP/M-style entry",
+      [](Machine& m) {
+        Fault("a program called DOS through PSP:0005h, which this DOS does not serve; " +
+              m.regs().ToString());
+      },
+      NativeReturn::kNone);
   // Where DOS calls INT 23h from: the instruction, then a routine that sees how the handler
   // came back (IRET, or RETF with the flags left on the stack).
   const std::array<uint8_t, 2> int23{opcode::kInt, dosvec::kCtrlC};
   ctrl_c_pad_ = code.Place(int23);
-  code.Bind("DOS after INT 23h", [this](Machine&) { AfterCtrlCHandler(); }, NativeReturn::kRetf);
+  code.Bind(
+      "DOS after INT 23h", [this](Machine&) { AfterCtrlCHandler(); }, NativeReturn::kRetf);
 }
 
 void Dos::AbsoluteDiskCall() {
@@ -298,8 +316,7 @@ void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
     try {
       CallGuard guard(*this, call.function, call);
       if (current_psp_ != 0) {
-        m_.memory().WriteFarPtr(FarPtr(current_psp_, psp::kSavedStack),
-                                FarPtr(entry.ss, entry.sp));
+        m_.memory().WriteFarPtr(FarPtr(current_psp_, psp::kSavedStack), FarPtr(entry.ss, entry.sp));
       }
       if (break_checking_ && call.function > fn::kLastConsoleFunction) CheckCtrlC();
       Dispatch(call);
@@ -327,7 +344,9 @@ void Dos::Finish(DosCall& c) {
   if (c.zero) cpu.SetCallerFlag(flag::kZero, *c.zero);
 }
 
-void Dos::SetLastError(uint8_t error) { last_error_ = Classify(error); }
+void Dos::SetLastError(uint8_t error) {
+  last_error_ = Classify(error);
+}
 
 void Dos::Fail(DosCall& c, uint8_t error) {
   SetLastError(error);

@@ -118,8 +118,8 @@ void Dos::SignalCtrlC() {
 }
 
 // INT 23h is called through a two-byte INT 23h in DOS's code area followed by a routine
-// that sees how the handler came back: IRET (or RETF 2) means "go on", RETF leaves the
-// flags on the stack and a set carry there means "abort the program".
+// that sees how the handler came back: IRET (or RETF 2) means "go on"; RETF leaves the
+// flags word on the stack, and then a carry set by the handler means "abort the program".
 bool Dos::RunCtrlCHandler(const Registers& entry) {
   const uint16_t outer_expected = ctrl_c_expected_sp_;
   const bool outer_abort = ctrl_c_abort_;
@@ -136,7 +136,9 @@ void Dos::AfterCtrlCHandler() {
   Cpu& cpu = m_.cpu();
   if (cpu.r.sp == ctrl_c_expected_sp_) return;
   if (cpu.r.sp == static_cast<uint16_t>(ctrl_c_expected_sp_ - 2)) {
-    ctrl_c_abort_ = (cpu.Pop() & flag::kCarry) != 0;
+    // RETF: the carry the handler returned with decides; the word it left is dropped.
+    ctrl_c_abort_ = cpu.r.carry();
+    cpu.Pop();
     return;
   }
   Fault("INT 23h handler returned with SP=" + HexWord(cpu.r.sp) + "h, expected " +

@@ -48,8 +48,8 @@ Dos::Answer Dos::RaiseCriticalError(const CriticalError& e) {
   // The caller's registers lie on its stack just below its INT 21h frame, where DOS leaves
   // them for a handler that looks (AX at the lowest address, ES at the highest).
   const Registers& caller = call_ ? call_->entry : saved;
-  for (uint16_t word : {caller.es, caller.ds, caller.bp, caller.di, caller.si, caller.dx,
-                        caller.cx, caller.bx, caller.ax}) {
+  for (uint16_t word : {caller.es, caller.ds, caller.bp, caller.di, caller.si, caller.dx, caller.cx,
+                        caller.bx, caller.ax}) {
     cpu.Push(word);
   }
   uint8_t ah = kAreaData;

@@ -57,12 +57,12 @@ constexpr FlagPlaces FlagPlacesFor(DosVersion v) {
 namespace psp {
 inline constexpr uint16_t kSize = 0x0100;
 inline constexpr uint16_t kParagraphs = kSize / 16;
-inline constexpr uint16_t kInt20 = 0x0000;        // CD 20
-inline constexpr uint16_t kMemoryTop = 0x0002;    // first segment after the block
-inline constexpr uint16_t kCallDos = 0x0005;      // far call to DOS (9A off seg)
-inline constexpr uint16_t kTerminate = 0x000A;    // saved INT 22h
-inline constexpr uint16_t kCtrlBreak = 0x000E;    // saved INT 23h
-inline constexpr uint16_t kCritical = 0x0012;     // saved INT 24h
+inline constexpr uint16_t kInt20 = 0x0000;      // CD 20
+inline constexpr uint16_t kMemoryTop = 0x0002;  // first segment after the block
+inline constexpr uint16_t kCallDos = 0x0005;    // far call to DOS (9A off seg)
+inline constexpr uint16_t kTerminate = 0x000A;  // saved INT 22h
+inline constexpr uint16_t kCtrlBreak = 0x000E;  // saved INT 23h
+inline constexpr uint16_t kCritical = 0x0012;   // saved INT 24h
 inline constexpr uint16_t kParent = 0x0016;
 inline constexpr uint16_t kJobFileTable = 0x0018;  // 20 bytes: handle -> SFT index
 inline constexpr uint16_t kEnvironment = 0x002C;

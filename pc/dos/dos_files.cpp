@@ -34,7 +34,7 @@ constexpr uint16_t kInfoNul = 0x0004;
 constexpr uint16_t kInfoClock = 0x0008;
 constexpr uint16_t kInfoSpecial = 0x0010;  // CON: fast output
 constexpr uint16_t kInfoRaw = 0x0020;
-constexpr uint16_t kInfoNotEof = 0x0040;   // devices: input not at end
+constexpr uint16_t kInfoNotEof = 0x0040;      // devices: input not at end
 constexpr uint16_t kInfoNotWritten = 0x0040;  // files: not written since opened
 constexpr uint16_t kInfoDriveMask = 0x003F;
 constexpr uint8_t kStatusReady = 0xFF;
@@ -108,8 +108,8 @@ void Dos::ServeFiles(DosCall& c) {
       // swallows what it writes.
       if (ignored) sft = OpenDevice("NUL", 2);
       mem.WriteByte(JftEntry(current_psp_, *handle), static_cast<uint8_t>(sft));
-      sft_info_[sft] = SftInfo{DriveOfPath(*path), false, false,
-                               !create && (mode & kNoInherit) != 0};
+      sft_info_[sft] =
+          SftInfo{DriveOfPath(*path), false, false, !create && (mode & kNoInherit) != 0};
       r.ax = *handle;
       c.carry = false;
       return;

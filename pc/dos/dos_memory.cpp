@@ -8,7 +8,9 @@
 namespace pc::dos {
 
 namespace {
-FarPtr McbField(uint16_t mcb_segment, uint16_t field) { return FarPtr(mcb_segment, field); }
+FarPtr McbField(uint16_t mcb_segment, uint16_t field) {
+  return FarPtr(mcb_segment, field);
+}
 }  // namespace
 
 MemoryBlock MemoryArena::Read(uint16_t at) const {

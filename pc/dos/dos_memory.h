@@ -59,8 +59,7 @@ class MemoryArena {
   MemoryBlock Read(uint16_t mcb) const;
   void Write(const MemoryBlock& b);
   void MergeFree();
-  std::optional<MemoryBlock> Find(const std::vector<MemoryBlock>& chain,
-                                  uint16_t segment) const;
+  std::optional<MemoryBlock> Find(const std::vector<MemoryBlock>& chain, uint16_t segment) const;
 
   Memory& mem_;
   uint16_t first_ = 0;

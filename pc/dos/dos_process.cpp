@@ -44,7 +44,8 @@ std::array<uint8_t, 16> ParseFcb(std::string_view& text) {
   std::fill(fcb.begin() + 1, fcb.begin() + 1 + kFcbNameLength + kFcbExtLength, kFcbBlank);
   size_t i = 0;
   while (i < text.size() && IsFcbSeparator(text[i])) ++i;
-  if (i + 1 < text.size() && text[i + 1] == ':' && std::isalpha(static_cast<unsigned char>(text[i]))) {
+  if (i + 1 < text.size() && text[i + 1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(text[i]))) {
     fcb[0] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
     i += 2;
   }
@@ -103,13 +104,12 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
   arena_.SetOwner(env_block.segment, psp);
   arena_.SetOwner(psp, psp);
   current_psp_ = psp;  // its own parent
-  BuildPsp(psp, static_cast<uint16_t>(psp + paragraphs), env_block.segment, "", FarPtr(),
-           FarPtr(), FarPtr());
+  BuildPsp(psp, static_cast<uint16_t>(psp + paragraphs), env_block.segment, "", FarPtr(), FarPtr(),
+           FarPtr());
   const uint16_t con = OpenDevice("CON", 2);
   files_->AddReference(con);
   files_->AddReference(con);
-  const std::array<uint16_t, 5> standard{con, con, con, OpenDevice("AUX", 2),
-                                         OpenDevice("PRN", 1)};
+  const std::array<uint16_t, 5> standard{con, con, con, OpenDevice("AUX", 2), OpenDevice("PRN", 1)};
   for (uint16_t h = 0; h < standard.size(); ++h) {
     mem.WriteByte(JftEntry(psp, h), static_cast<uint8_t>(standard[h]));
   }
@@ -118,8 +118,8 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
   return psp;
 }
 
-void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment,
-                   std::string_view tail, FarPtr fcb1, FarPtr fcb2, FarPtr return_address) {
+void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std::string_view tail,
+                   FarPtr fcb1, FarPtr fcb2, FarPtr return_address) {
   Memory& mem = m_.memory();
   const std::vector<uint8_t> zeros(psp::kSize, 0);
   mem.WriteBlock(FarPtr(seg, 0), zeros);
@@ -136,7 +136,8 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment,
   mem.WriteWord(at(psp::kEnvironment), environment);
   mem.WriteWord(at(psp::kJftSize), psp::kJftEntries);
   mem.WriteFarPtr(at(psp::kJftPointer), at(psp::kJobFileTable));
-  for (uint16_t h = 0; h < psp::kJftEntries; ++h) mem.WriteByte(JftEntry(seg, h), psp::kClosedHandle);
+  for (uint16_t h = 0; h < psp::kJftEntries; ++h)
+    mem.WriteByte(JftEntry(seg, h), psp::kClosedHandle);
   mem.WriteFarPtr(at(psp::kPreviousPsp), FarPtr(0xFFFF, 0xFFFF));
   const std::array<uint8_t, 3> dos_call{opcode::kInt, dosvec::kDos, opcode::kRetf};
   mem.WriteBlock(at(psp::kDosCall), dos_call);
@@ -158,8 +159,8 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment,
 
 void Dos::InheritHandles(uint16_t parent, uint16_t child) {
   Memory& mem = m_.memory();
-  const uint16_t count = std::min<uint16_t>(mem.ReadWord(FarPtr(parent, psp::kJftSize)),
-                                            psp::kJftEntries);
+  const uint16_t count =
+      std::min<uint16_t>(mem.ReadWord(FarPtr(parent, psp::kJftSize)), psp::kJftEntries);
   for (uint16_t h = 0; h < count; ++h) {
     const uint8_t sft = mem.ReadByte(JftEntry(parent, h));
     if (sft == psp::kClosedHandle || !files_->IsOpen(sft)) continue;
@@ -296,8 +297,7 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   const std::string name = BaseName(p.path());
   loaded->spec = nullptr;  // the registry may change while the program runs
   const FarPtr entry = p.code().Bind(
-      name + " main", [raw](Machine&) { raw->program->Main(*raw->process); },
-      NativeReturn::kRetf);
+      name + " main", [raw](Machine&) { raw->program->Main(*raw->process); }, NativeReturn::kRetf);
 
   // A program's routines go when it ends, however it ends, unless it stays resident.
   struct Release {
@@ -349,8 +349,8 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
 ExecResult Dos::Execute(std::string_view path, std::string_view tail) {
   std::unique_ptr<LoadedProgram> loaded;
   const Registers& r = m_.regs();
-  const uint8_t err = LoadProgram(std::string(path), 0, tail, FarPtr(), FarPtr(),
-                                  FarPtr(r.cs, r.ip), loaded);
+  const uint8_t err =
+      LoadProgram(std::string(path), 0, tail, FarPtr(), FarPtr(), FarPtr(r.cs, r.ip), loaded);
   if (err != error::kNone) {
     SetLastError(err);
     return {err, 0, 0};
@@ -385,8 +385,7 @@ void Dos::ServeExec(DosCall& c) {
   const FarPtr frame(c.entry.ss, c.entry.sp);
   const FarPtr return_address(mem.ReadWord(frame + 2), mem.ReadWord(frame));
   std::unique_ptr<LoadedProgram> loaded;
-  const uint8_t err =
-      LoadProgram(*path, environment, tail, fcb1, fcb2, return_address, loaded);
+  const uint8_t err = LoadProgram(*path, environment, tail, fcb1, fcb2, return_address, loaded);
   if (err != error::kNone) {
     Fail(c, err);
     return;

@@ -27,9 +27,15 @@ class FunctionProgram : public DosProgram {
 
 }  // namespace
 
-Cpu& Process::cpu() const { return machine_.cpu(); }
-Memory& Process::memory() const { return machine_.memory(); }
-Registers& Process::r() const { return machine_.regs(); }
+Cpu& Process::cpu() const {
+  return machine_.cpu();
+}
+Memory& Process::memory() const {
+  return machine_.memory();
+}
+Registers& Process::r() const {
+  return machine_.regs();
+}
 
 Registers& Process::Int(uint8_t vector) const {
   machine_.cpu().Interrupt(vector);
@@ -54,7 +60,9 @@ void ProgramRegistry::AddFunction(std::string name, std::function<void(Process&)
   Add(std::move(spec));
 }
 
-bool ProgramRegistry::Remove(std::string_view name) { return programs_.erase(Upper(name)) > 0; }
+bool ProgramRegistry::Remove(std::string_view name) {
+  return programs_.erase(Upper(name)) > 0;
+}
 
 const ProgramSpec* ProgramRegistry::Find(std::string_view name) const {
   const auto it = programs_.find(Upper(name));

@@ -85,8 +85,8 @@ class DosProgram {
 // are those of a .COM file: all of the largest free block, stack at its top (at most 64 KiB
 // up from the PSP).
 struct ProgramSpec {
-  std::string name;           // "MODE.COM": 8.3, upper case
-  uint32_t file_size = 0;     // as Z: lists it; 0: the size of the load image
+  std::string name;        // "MODE.COM": 8.3, upper case
+  uint32_t file_size = 0;  // as Z: lists it; 0: the size of the load image
   uint16_t code_bytes = 0x0200;
   uint16_t data_paragraphs = 0;
   uint16_t stack_bytes = 0;  // 0: at the top of the block; else a stack after the data

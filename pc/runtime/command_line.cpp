@@ -15,7 +15,9 @@ constexpr uint16_t kEnvironmentLimit = 0x8000;
 constexpr uint16_t kProgramNameCount = 1;
 constexpr uint16_t kLongestPath = 128;
 
-bool IsSeparator(char c) { return static_cast<uint8_t>(c) <= kLastSeparator; }
+bool IsSeparator(char c) {
+  return static_cast<uint8_t>(c) <= kLastSeparator;
+}
 }  // namespace
 
 std::vector<PString> SplitParameters(std::string_view tail) {

@@ -12,6 +12,7 @@ constexpr uint8_t kSeekFromStart = 0;
 constexpr uint8_t kSeekFromCurrent = 1;
 constexpr uint8_t kSeekFromEnd = 2;
 constexpr uint16_t kNormalAttribute = 0;
+constexpr uint32_t kLargestTransfer = 0xFFFF;  // CX of one read or write
 }  // namespace
 
 RecordFile::RecordFile(Runtime& runtime, uint16_t size) : record_size(size), rt_(runtime) {
@@ -31,9 +32,7 @@ void RecordFile::Reset() {
   const DosRegisters out = rt_.Dos({.ax = DosRegisters::Function(dos::fn::kOpen, rt_.FileMode),
                                     .dx = path.offset(),
                                     .ds = path.segment()});
-  if (!rt_.EndIo(out)) return;
-  handle = out.ax;
-  state = FileState::kOpen;
+  Opened(out);
 }
 
 void RecordFile::Rewrite() {
@@ -44,9 +43,20 @@ void RecordFile::Rewrite() {
                                     .cx = kNormalAttribute,
                                     .dx = path.offset(),
                                     .ds = path.segment()});
-  if (!rt_.EndIo(out)) return;
-  handle = out.ax;
-  state = FileState::kOpen;
+  Opened(out);
+}
+
+// A critical error answered Ignore (DOS 2.x) leaves DOS's call successful; the file is
+// then closed again, so that a failed open never leaves a handle behind.
+void RecordFile::Opened(const DosRegisters& out) {
+  const uint16_t code = rt_.OutcomeOf(out);
+  if (code == 0) {
+    handle = out.ax;
+    state = FileState::kOpen;
+    return;
+  }
+  if (!out.carry) rt_.Dos({.ax = DosRegisters::Function(dos::fn::kClose), .bx = out.ax});
+  rt_.IoError(code);
 }
 
 bool RecordFile::CheckOpen() {
@@ -66,16 +76,15 @@ void RecordFile::Close() {
 void RecordFile::Erase() {
   const FarPtr path = rt_.AsciizPath(name.view());
   rt_.BeginIo();
-  rt_.EndIo(rt_.Dos({.ax = DosRegisters::Function(dos::fn::kDelete),
-                     .dx = path.offset(),
-                     .ds = path.segment()}));
+  rt_.EndIo(rt_.Dos(
+      {.ax = DosRegisters::Function(dos::fn::kDelete), .dx = path.offset(), .ds = path.segment()}));
 }
 
 uint16_t RecordFile::ByteCount(uint16_t count) const {
   const uint32_t bytes = uint32_t{count} * record_size;
-  if (bytes > 0xFFFF) {
-    Fault("a transfer of " + std::to_string(count) + " records of " +
-          std::to_string(record_size) + " bytes is more than one DOS call can move");
+  if (bytes > kLargestTransfer) {
+    Fault("a transfer of " + std::to_string(count) + " records of " + std::to_string(record_size) +
+          " bytes is more than one DOS call can move");
   }
   return static_cast<uint16_t>(bytes);
 }

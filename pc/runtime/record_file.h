@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pc/address.h"
+#include "pc/runtime/dos_registers.h"
 #include "pc/runtime/pstring.h"
 
 namespace pc::runtime {
@@ -56,6 +57,7 @@ class RecordFile {
   void Truncate();
 
  private:
+  void Opened(const DosRegisters& out);
   bool CheckOpen();
   uint16_t ByteCount(uint16_t count) const;
   // INT 21h 42h; returns the new position, or nullopt-like 0 with the error recorded.

@@ -26,7 +26,9 @@ constexpr uint8_t kAnswerIgnore = 0;
 constexpr uint8_t kAnswerFail = 3;
 constexpr uint8_t kFailAllowed = 0x08;  // INT 24h AH bit 3
 
-uint32_t RoundUpToParagraph(uint32_t bytes) { return (bytes + kParagraph - 1) & ~(kParagraph - 1); }
+uint32_t RoundUpToParagraph(uint32_t bytes) {
+  return (bytes + kParagraph - 1) & ~(kParagraph - 1);
+}
 
 uint32_t StaticAreaBase(const dos::Process& process) {
   return uint32_t{process.image_end()} * kParagraph;
@@ -84,18 +86,26 @@ Runtime::~Runtime() {
   // Main returned while this run time was one of its locals: the units are gone, so no
   // exit procedure can run, but nothing may stay hooked to handlers that die here.
   if (!ending_ && std::uncaught_exceptions() == 0) {
-    Memory& mem = machine().memory();
-    if (!end_stub_.IsNil() && mem.ReadFarPtr(return_slot_) == end_stub_) {
-      mem.WriteFarPtr(return_slot_, FarPtr(PrefixSeg, dos::psp::kInt20));
+    try {
+      Memory& mem = machine().memory();
+      if (!end_stub_.IsNil() && mem.ReadFarPtr(return_slot_) == end_stub_) {
+        mem.WriteFarPtr(return_slot_, FarPtr(PrefixSeg, dos::psp::kInt20));
+      }
+      RestoreVectors();
+    } catch (...) {
+      // A machine that has already failed (a fault, power-off): nothing more to put back.
     }
-    RestoreVectors();
   }
   live_->rt = nullptr;
 }
 
-Machine& Runtime::machine() const { return process_.machine(); }
+Machine& Runtime::machine() const {
+  return process_.machine();
+}
 
-uint16_t Runtime::LoadSeg() const { return static_cast<uint16_t>(PrefixSeg + dos::psp::kParagraphs); }
+uint16_t Runtime::LoadSeg() const {
+  return static_cast<uint16_t>(PrefixSeg + dos::psp::kParagraphs);
+}
 
 void Runtime::PlanHeap() {
   const uint16_t block_end = process_.memory_top();
@@ -116,8 +126,8 @@ void Runtime::PlanHeap() {
 FarPtr Runtime::AllocateStatic(uint16_t bytes) {
   const uint32_t size = RoundUpToParagraph(bytes);
   if (static_next_ + size > static_end_) {
-    Fault("the run time's data area of the program at PSP " + HexWord(PrefixSeg) +
-          " is used up (" + std::to_string(bytes) + " more bytes asked)");
+    Fault("the run time's data area of the program at PSP " + HexWord(PrefixSeg) + " is used up (" +
+          std::to_string(bytes) + " more bytes asked)");
   }
   const FarPtr at = FromLinear(static_next_);
   static_next_ += size;
@@ -202,7 +212,7 @@ void Runtime::SetupVectors() {
         Runtime& rt = live->Get();
         Registers& r = m.regs();
         rt.critical_seen_ = true;
-        rt.InOutRes = static_cast<uint16_t>(rterr::kCriticalErrorBase + (r.di & 0xFF));
+        rt.InOutRes = static_cast<uint16_t>(rterr::kCriticalErrorBase + Registers::Lo(r.di));
         // Fail exists from 3.00 on, and only where DOS offers it (else it would be taken
         // as Abort); Ignore is the answer that keeps the program going otherwise.
         const bool fail = (rt.dos_version_ >> 8) >= kVersionWithFail && (r.ah() & kFailAllowed);
@@ -247,8 +257,7 @@ void Runtime::RedirectReturnAddress() {
   if (mem.ReadFarPtr(top) != FarPtr(PrefixSeg, dos::psp::kInt20)) return;
   const std::shared_ptr<Liveness> live = live_;
   end_stub_ = process_.code().Bind(
-      "run time: end of program", [live](Machine&) { live->Get().Halt(0); },
-      NativeReturn::kNone);
+      "run time: end of program", [live](Machine&) { live->Get().Halt(0); }, NativeReturn::kNone);
   return_slot_ = top;
   mem.WriteFarPtr(top, end_stub_);
 }
@@ -304,8 +313,7 @@ void Runtime::CloseStandardFiles() {
 
 void Runtime::WriteErrorReport() {
   for (const char c : FormatErrorReport(ExitCode, ErrorAddr)) {
-    Dos({.ax = DosRegisters::Function(dos::fn::kDirectConsole),
-         .dx = static_cast<uint8_t>(c)});
+    Dos({.ax = DosRegisters::Function(dos::fn::kDirectConsole), .dx = static_cast<uint8_t>(c)});
   }
 }
 

@@ -8,7 +8,7 @@
 namespace pc::runtime::rterr {
 
 inline constexpr uint8_t kNone = 0;
-inline constexpr uint8_t kDiskRead = 100;  // a read delivered fewer bytes than asked
+inline constexpr uint8_t kDiskRead = 100;   // a read delivered fewer bytes than asked
 inline constexpr uint8_t kDiskWrite = 101;  // a write took fewer bytes than given
 inline constexpr uint8_t kFileNotAssigned = 102;
 inline constexpr uint8_t kFileNotOpen = 103;

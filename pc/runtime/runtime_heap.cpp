@@ -21,12 +21,16 @@ constexpr uint16_t kEndPtrOffset = 4;
 constexpr uint32_t kSegmentSpan = 0x10000;
 constexpr uint32_t kParagraph = 16;
 
-uint32_t Linear(FarPtr p) { return p.Linear().value(); }
+uint32_t Linear(FarPtr p) {
+  return p.Linear().value();
+}
 FarPtr FromLinear(uint32_t linear) {
   return FarPtr(static_cast<uint16_t>(linear / kParagraph),
                 static_cast<uint16_t>(linear % kParagraph));
 }
-uint32_t RoundUpToGranule(uint32_t bytes) { return (bytes + kGranule - 1) & ~(kGranule - 1); }
+uint32_t RoundUpToGranule(uint32_t bytes) {
+  return (bytes + kGranule - 1) & ~(kGranule - 1);
+}
 
 struct FreeBlock {
   uint32_t begin;
@@ -67,16 +71,16 @@ void WriteEntry(Memory& mem, FarPtr at, FreeBlock block) {
 void Runtime::RemoveFreeEntry(uint16_t index) {
   Memory& mem = machine().memory();
   if (index != 0) WriteEntry(mem, FreeEntryAt(index), ReadEntry(mem, FreeEntryAt(0)));
-  FreeListPtr = FarPtr(FreeListPtr.segment(),
-                       static_cast<uint16_t>(FreeListPtr.offset() + kEntrySize));
+  FreeListPtr =
+      FarPtr(FreeListPtr.segment(), static_cast<uint16_t>(FreeListPtr.offset() + kEntrySize));
 }
 
 bool Runtime::AddFreeEntry(uint32_t begin, uint32_t end) {
   const uint16_t count = FreeEntryCount();
   if (uint32_t{count} + 1 >= kSegmentSpan / kEntrySize) return false;
   if (FreeListStart() < Linear(HeapTop) + kEntrySize) return false;  // would reach the heap
-  FreeListPtr = FarPtr(FreeListPtr.segment(),
-                       static_cast<uint16_t>(FreeListPtr.offset() - kEntrySize));
+  FreeListPtr =
+      FarPtr(FreeListPtr.segment(), static_cast<uint16_t>(FreeListPtr.offset() - kEntrySize));
   WriteEntry(machine().memory(), FreeListPtr, {begin, end});
   return true;
 }

@@ -59,9 +59,15 @@ void TextFile::Open(TextMode how) {
   if (mode == TextMode::kAppend) mode = TextMode::kOutput;
 }
 
-void TextFile::Reset() { Open(TextMode::kInput); }
-void TextFile::Rewrite() { Open(TextMode::kOutput); }
-void TextFile::Append() { Open(TextMode::kAppend); }
+void TextFile::Reset() {
+  Open(TextMode::kInput);
+}
+void TextFile::Rewrite() {
+  Open(TextMode::kOutput);
+}
+void TextFile::Append() {
+  Open(TextMode::kAppend);
+}
 
 void TextFile::Close() {
   if (mode == TextMode::kClosed) {
@@ -113,7 +119,9 @@ void TextFile::PutByte(uint8_t c) {
   }
 }
 
-void TextFile::Put(char c) { PutByte(static_cast<uint8_t>(c)); }
+void TextFile::Put(char c) {
+  PutByte(static_cast<uint8_t>(c));
+}
 
 void TextFile::Put(std::string_view text) {
   for (const char c : text) PutByte(static_cast<uint8_t>(c));
@@ -133,7 +141,9 @@ bool TextFile::FillBuffer() {
   return buffer_pos < buffer_end;
 }
 
-uint8_t TextFile::PeekByte() { return rt_.machine().memory().ReadByte(buffer + buffer_pos); }
+uint8_t TextFile::PeekByte() {
+  return rt_.machine().memory().ReadByte(buffer + buffer_pos);
+}
 
 char TextFile::ReadChar() {
   if (!CheckInput()) return static_cast<char>(kCtrlZ);
@@ -169,7 +179,9 @@ bool TextFile::Eof() {
   return !FillBuffer() || PeekByte() == kCtrlZ;
 }
 
-bool TextFile::Eoln() { return Eof() || PeekByte() == kReturn; }
+bool TextFile::Eoln() {
+  return Eof() || PeekByte() == kReturn;
+}
 
 // --- the DOS device ---
 
@@ -247,7 +259,11 @@ uint16_t DosTextOpen(TextFile& f) {
     }
     rt.BeginIo();
     const DosRegisters out = rt.Dos(call);
-    if (const uint16_t code = rt.OutcomeOf(out)) return code;
+    if (const uint16_t code = rt.OutcomeOf(out)) {
+      // Answered Ignore under DOS 2.x: DOS opened it, but the open failed for the program.
+      if (!out.carry) rt.Dos({.ax = DosRegisters::Function(dos::fn::kClose), .bx = out.ax});
+      return code;
+    }
     f.handle = out.ax;
     if (f.mode == TextMode::kAppend) {
       rt.Dos({.ax = DosRegisters::Function(dos::fn::kSeek, kSeekFromEnd), .bx = f.handle});

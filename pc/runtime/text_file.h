@@ -98,8 +98,7 @@ class TextFile {
   void Put(const char* text) { Put(std::string_view(text)); }
   void Put(const PString& text) { Put(text.view()); }
   template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  void Put(T value) {
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) void Put(T value) {
     Put(std::string_view(std::to_string(value)));
   }
   void PutByte(uint8_t c);

@@ -56,15 +56,15 @@ TEST_P(VersionTable, ReportsTheVersionAndPlacesInDosAndTheCriticalErrorByte) {
   EXPECT_EQ(d.mem().Peek(in_dos.Linear()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dos, VersionTable,
-    ::testing::Values(VersionCase{DosVersion::k2_11, 2, 11, +1, false},
-                      VersionCase{DosVersion::k3_00, 3, 0, -1, true},
-                      VersionCase{DosVersion::k3_00Other, 3, 0, -0x01AA, false},
-                      VersionCase{DosVersion::k3_30, 3, 30, -1, false},
-                      VersionCase{DosVersion::k4_01, 4, 1, -1, false},
-                      VersionCase{DosVersion::k5_00, 5, 0, -1, false},
-                      VersionCase{DosVersion::k6_22, 6, 22, -1, false}));
+INSTANTIATE_TEST_SUITE_P(Dos, VersionTable,
+                         ::testing::Values(VersionCase{DosVersion::k2_11, 2, 11, +1, false},
+                                           VersionCase{DosVersion::k3_00, 3, 0, -1, true},
+                                           VersionCase{DosVersion::k3_00Other, 3, 0, -0x01AA,
+                                                       false},
+                                           VersionCase{DosVersion::k3_30, 3, 30, -1, false},
+                                           VersionCase{DosVersion::k4_01, 4, 1, -1, false},
+                                           VersionCase{DosVersion::k5_00, 5, 0, -1, false},
+                                           VersionCase{DosVersion::k6_22, 6, 22, -1, false}));
 
 TEST(DosCalls, VectorsDtaAndPspRoundTrip) {
   DosMachine d;
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Dos, UnknownFunctions,
                          ::testing::Values(UnknownCase{DosVersion::k6_22, 0x6F00},
                                            UnknownCase{DosVersion::k6_22, 0xFF00},
                                            UnknownCase{DosVersion::k3_30, 0x0300},
-                                           UnknownCase{DosVersion::k2_11, 0x6200},   // 3.00+
+                                           UnknownCase{DosVersion::k2_11, 0x6200},    // 3.00+
                                            UnknownCase{DosVersion::k2_11, 0x5900}));  // 3.00+
 
 TEST(DosCalls, ExtendedErrorDescribesTheLastFailure) {

@@ -22,7 +22,8 @@ Registers& Call(Process& p, uint16_t ax) {
 
 std::string PeekString(Memory& mem, FarPtr at, size_t count) {
   std::string s;
-  for (size_t i = 0; i < count; ++i) s.push_back(static_cast<char>(mem.Peek((at + static_cast<uint16_t>(i)).Linear())));
+  for (size_t i = 0; i < count; ++i)
+    s.push_back(static_cast<char>(mem.Peek((at + static_cast<uint16_t>(i)).Linear())));
   return s;
 }
 
@@ -108,7 +109,8 @@ TEST(Exec, TheProgramGetsItsPspEnvironmentStackAndRegisters) {
   const size_t strings = parent_env.find(std::string("\0\0", 2)) + 2;
   EXPECT_EQ(environment.substr(0, strings), parent_env.substr(0, strings));
   EXPECT_EQ(environment.substr(strings, 2), std::string("\x01\x00", 2));
-  EXPECT_EQ(environment.substr(strings + 2, 12), std::string("Z:\\PROBE.COM\0", 12 + 1).substr(0, 12));
+  EXPECT_EQ(environment.substr(strings + 2, 12),
+            std::string("Z:\\PROBE.COM\0", 12 + 1).substr(0, 12));
 
   // Back in the parent: its registers, PSP and DTA as they were.
   EXPECT_EQ(r.ss, before.ss);
@@ -121,8 +123,8 @@ TEST(Exec, TheProgramGetsItsPspEnvironmentStackAndRegisters) {
 }
 
 TEST(Exec, MemoryBlocksCarryTheOwnerAndFromFourOnTheName) {
-  for (auto [version, named] : {std::pair{DosVersion::k3_30, false},
-                                std::pair{DosVersion::k4_01, true}}) {
+  for (auto [version, named] :
+       {std::pair{DosVersion::k3_30, false}, std::pair{DosVersion::k4_01, true}}) {
     DosConfig config;
     config.version = version;
     DosMachine d(config);
@@ -241,16 +243,18 @@ TEST_P(EndingTable, RestoresVectorsFreesMemoryAndReportsTheExit) {
   const FarPtr int23 = d.mem().ReadFarPtr(FarPtr(0, 0x23 * 4));
   const FarPtr int24 = d.mem().ReadFarPtr(FarPtr(0, 0x24 * 4));
   bool after = false;
-  d.Run([&](Process& p) {
-    // Take over INT 23h/24h, allocate a block, open a file: all undone at the end.
-    p.r().ds = 0x1111;
-    p.r().dx = 0x2222;
-    Call(p, 0x2524);
-    p.r().bx = 0x0100;
-    ASSERT_FALSE(Call(p, 0x4800).carry());
-    GetParam().end(p);
-    after = true;
-  }, "", Modest());
+  d.Run(
+      [&](Process& p) {
+        // Take over INT 23h/24h, allocate a block, open a file: all undone at the end.
+        p.r().ds = 0x1111;
+        p.r().dx = 0x2222;
+        Call(p, 0x2524);
+        p.r().bx = 0x0100;
+        ASSERT_FALSE(Call(p, 0x4800).carry());
+        GetParam().end(p);
+        after = true;
+      },
+      "", Modest());
   EXPECT_FALSE(after) << "the ending call does not return";
   EXPECT_EQ(d.ExitCode(), GetParam().exit_word);
   EXPECT_EQ(d.mem().ReadFarPtr(FarPtr(0, 0x24 * 4)), int24);
@@ -263,11 +267,10 @@ TEST_P(EndingTable, RestoresVectorsFreesMemoryAndReportsTheExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dos, EndingTable,
-    ::testing::Values(
-        EndCase{"Exit4Ch", [](Process& p) { Call(p, 0x4C2A); }, 0x002A},
-        EndCase{"Function00h", [](Process& p) { Call(p, 0x0000); }, 0x0000},
-        EndCase{"Int20h", [](Process& p) { p.Int(0x20); }, 0x0000},
-        EndCase{"DefaultInt23h", [](Process& p) { p.Int(0x23); }, 0x0100}),
+    ::testing::Values(EndCase{"Exit4Ch", [](Process& p) { Call(p, 0x4C2A); }, 0x002A},
+                      EndCase{"Function00h", [](Process& p) { Call(p, 0x0000); }, 0x0000},
+                      EndCase{"Int20h", [](Process& p) { p.Int(0x20); }, 0x0000},
+                      EndCase{"DefaultInt23h", [](Process& p) { p.Int(0x23); }, 0x0100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Exec, HandlesAreInheritedAndClosedAtTheEnd) {
@@ -280,11 +283,14 @@ TEST(Exec, HandlesAreInheritedAndClosedAtTheEnd) {
   d.PutPath("C:\\DATA.TXT");
   const uint16_t handle = d.Int21(0x3D00).ax;
   ASSERT_FALSE(d.r().carry());
-  const uint8_t sft = d.mem().ReadByte(FarPtr(d.root(), static_cast<uint16_t>(psp::kJobFileTable + handle)));
+  const uint8_t sft =
+      d.mem().ReadByte(FarPtr(d.root(), static_cast<uint16_t>(psp::kJobFileTable + handle)));
   uint16_t private_handle = 0;
   uint8_t private_sft = 0;
   d.Run([&](Process& p) {
-    EXPECT_EQ(p.memory().ReadByte(FarPtr(p.psp(), static_cast<uint16_t>(psp::kJobFileTable + handle))), sft);
+    EXPECT_EQ(
+        p.memory().ReadByte(FarPtr(p.psp(), static_cast<uint16_t>(psp::kJobFileTable + handle))),
+        sft);
     // Reading through the inherited handle moves the shared file position.
     p.r().bx = handle;
     p.r().cx = 2;
@@ -293,8 +299,9 @@ TEST(Exec, HandlesAreInheritedAndClosedAtTheEnd) {
     EXPECT_EQ(Call(p, 0x3F00).ax, 2);
     // One of its own, left open: DOS closes it at the end.
     const std::string path = "C:\\DATA.TXT";
-    p.memory().WriteBlock(FarPtr(p.psp(), 0x0300),
-                          std::span(reinterpret_cast<const uint8_t*>(path.c_str()), path.size() + 1));
+    p.memory().WriteBlock(
+        FarPtr(p.psp(), 0x0300),
+        std::span(reinterpret_cast<const uint8_t*>(path.c_str()), path.size() + 1));
     p.r().dx = 0x0300;
     private_handle = Call(p, 0x3D00).ax;
     ASSERT_FALSE(p.r().carry());
@@ -338,25 +345,29 @@ TEST(Exec, NestedProgramsEachSeeInDosZeroAndReturnTheirCodes) {
   });
   uint16_t outer_psp = 0;
   uint16_t inner_exit = 0;
-  d.programs().AddFunction("OUTER.COM", [&](Process& p) {
-    outer_psp = p.psp();
-    in_dos.push_back(p.memory().Peek(Dos::Of(p.machine())->in_dos_address().Linear()));
-    const std::string path = "Z:\\INNER.COM";
-    const FarPtr at(p.psp(), 0x0200);
-    p.memory().WriteBlock(at, std::span(reinterpret_cast<const uint8_t*>(path.c_str()), path.size() + 1));
-    const FarPtr block(p.psp(), 0x0280);
-    p.memory().WriteWord(block, 0);
-    p.memory().WriteFarPtr(block + 2, FarPtr(p.psp(), psp::kCommandTail));
-    p.memory().WriteFarPtr(block + 6, FarPtr());
-    p.memory().WriteFarPtr(block + 10, FarPtr());
-    p.r().ds = at.segment();
-    p.r().dx = at.offset();
-    p.r().es = block.segment();
-    p.r().bx = block.offset();
-    ASSERT_FALSE(Call(p, 0x4B00).carry());
-    inner_exit = Call(p, 0x4D00).ax;
-    Call(p, 0x4C09);
-  }, small);
+  d.programs().AddFunction(
+      "OUTER.COM",
+      [&](Process& p) {
+        outer_psp = p.psp();
+        in_dos.push_back(p.memory().Peek(Dos::Of(p.machine())->in_dos_address().Linear()));
+        const std::string path = "Z:\\INNER.COM";
+        const FarPtr at(p.psp(), 0x0200);
+        p.memory().WriteBlock(
+            at, std::span(reinterpret_cast<const uint8_t*>(path.c_str()), path.size() + 1));
+        const FarPtr block(p.psp(), 0x0280);
+        p.memory().WriteWord(block, 0);
+        p.memory().WriteFarPtr(block + 2, FarPtr(p.psp(), psp::kCommandTail));
+        p.memory().WriteFarPtr(block + 6, FarPtr());
+        p.memory().WriteFarPtr(block + 10, FarPtr());
+        p.r().ds = at.segment();
+        p.r().dx = at.offset();
+        p.r().es = block.segment();
+        p.r().bx = block.offset();
+        ASSERT_FALSE(Call(p, 0x4B00).carry());
+        inner_exit = Call(p, 0x4D00).ax;
+        Call(p, 0x4C09);
+      },
+      small);
   d.Exec("Z:\\OUTER.COM");
   EXPECT_EQ(in_dos, (std::vector<uint8_t>{0, 0}));
   EXPECT_EQ(parents, (std::vector<uint16_t>{outer_psp}));
@@ -382,7 +393,8 @@ TEST_P(ExecErrors, FailWithTheDosErrorAndChangeNothing) {
   DosMachine d(config);
   ProgramSpec huge;
   huge.min_paragraphs = 0xF000;
-  d.programs().AddFunction("HUGE.COM", [](Process&) { ADD_FAILURE() << "ran"; }, huge);
+  d.programs().AddFunction(
+      "HUGE.COM", [](Process&) { ADD_FAILURE() << "ran"; }, huge);
   const auto chain = Layout(d);
   const ExecErrorCase& c = GetParam();
   d.PutPath(c.path);
@@ -429,19 +441,22 @@ struct Resident {
 };
 
 void InstallResident(DosMachine& d, Resident& res, uint16_t keep) {
-  d.programs().AddFunction("RES.COM", [&res, keep](Process& p) {
-    res.psp = p.psp();
-    res.env = p.environment();
-    p.r().bx = 0x20;
-    res.extra = Call(p, 0x4800).ax;
-    const FarPtr handler = p.code().Bind("RES INT 60h", [&res](Machine&) { ++res.calls; });
-    p.r().ds = handler.segment();
-    p.r().dx = handler.offset();
-    Call(p, 0x2560);
-    p.r().dx = keep;
-    Call(p, 0x3107);
-    ADD_FAILURE() << "31h returned";
-  }, Modest());
+  d.programs().AddFunction(
+      "RES.COM",
+      [&res, keep](Process& p) {
+        res.psp = p.psp();
+        res.env = p.environment();
+        p.r().bx = 0x20;
+        res.extra = Call(p, 0x4800).ax;
+        const FarPtr handler = p.code().Bind("RES INT 60h", [&res](Machine&) { ++res.calls; });
+        p.r().ds = handler.segment();
+        p.r().dx = handler.offset();
+        Call(p, 0x2560);
+        p.r().dx = keep;
+        Call(p, 0x3107);
+        ADD_FAILURE() << "31h returned";
+      },
+      Modest());
   ASSERT_FALSE(d.Exec("Z:\\RES.COM").carry());
 }
 
@@ -498,22 +513,24 @@ TEST(Memory, AHundredLoadsAResidentAndItsRemovalLeaveTheChainIntact) {
   DosMachine d;
   const auto chain = Layout(d);
   for (int i = 0; i < 100; ++i) {
-    d.Run([i](Process& p) {
-      // Some programs free what they took, some leave it for DOS, some shrink first.
-      p.r().bx = static_cast<uint16_t>(0x10 + i);
-      const uint16_t seg = Call(p, 0x4800).ax;
-      ASSERT_FALSE(p.r().carry());
-      if (i % 3 == 0) {
-        p.r().es = seg;
-        Call(p, 0x4900);
-      }
-      if (i % 5 == 0) {
-        p.r().es = p.psp();
-        p.r().bx = 0x100;
-        Call(p, 0x4A00);
-      }
-      if (i % 7 == 0) Call(p, static_cast<uint16_t>(0x4C00 | i));
-    }, "", Modest());
+    d.Run(
+        [i](Process& p) {
+          // Some programs free what they took, some leave it for DOS, some shrink first.
+          p.r().bx = static_cast<uint16_t>(0x10 + i);
+          const uint16_t seg = Call(p, 0x4800).ax;
+          ASSERT_FALSE(p.r().carry());
+          if (i % 3 == 0) {
+            p.r().es = seg;
+            Call(p, 0x4900);
+          }
+          if (i % 5 == 0) {
+            p.r().es = p.psp();
+            p.r().bx = 0x100;
+            Call(p, 0x4A00);
+          }
+          if (i % 7 == 0) Call(p, static_cast<uint16_t>(0x4C00 | i));
+        },
+        "", Modest());
     ASSERT_EQ(d.Chain().back().last, true);
     if (i == 50) {
       Resident res;

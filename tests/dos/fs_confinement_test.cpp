@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 using testing::FileSystemTest;
 using testing::TreeSnapshot;
 
-class PathConfinement : public FileSystemTest {
+class FsPathConfinement : public FileSystemTest {
  protected:
-  PathConfinement() {
+  FsPathConfinement() {
     outside_ = base() / "outside";
     fs::create_directory(outside_);
     testing::WriteHostFile(outside_ / "canary.txt", "canary");
@@ -75,7 +75,7 @@ class PathConfinement : public FileSystemTest {
   fs::path outside_;
 };
 
-TEST_F(PathConfinement, HostileNamesTouchNothingOutsideTheFolder) {
+TEST_F(FsPathConfinement, HostileNamesTouchNothingOutsideTheFolder) {
   struct Case {
     std::string name;
     uint8_t open_error;  // what a plain open for reading answers
@@ -124,7 +124,7 @@ TEST_F(PathConfinement, HostileNamesTouchNothingOutsideTheFolder) {
   EXPECT_EQ(files().entries_in_use(), 0);
 }
 
-TEST_F(PathConfinement, LinksLeadingOutAreRefusedNotFollowed) {
+TEST_F(FsPathConfinement, LinksLeadingOutAreRefusedNotFollowed) {
   FileSystem& f = files();
   EXPECT_EQ(f.ChangeDirectory("LINKDIR").error, error::kPathNotFound);
   EXPECT_EQ(f.Create("DANGLE.TXT", 0).status.error, error::kAccessDenied);
@@ -143,7 +143,7 @@ TEST_F(PathConfinement, LinksLeadingOutAreRefusedNotFollowed) {
   EXPECT_TRUE(fs::is_symlink(c_dir() / "LINKDIR"));
 }
 
-TEST_F(PathConfinement, LinksInsideTheFolderWork) {
+TEST_F(FsPathConfinement, LinksInsideTheFolderWork) {
   testing::WriteHostFile(c_dir() / "SUB" / "REAL.TXT", "real");
   fs::create_symlink(c_dir() / "SUB" / "REAL.TXT", c_dir() / "ALIAS.TXT");
   fs::create_directory_symlink(c_dir() / "SUB", c_dir() / "SUBLINK");
@@ -156,7 +156,7 @@ TEST_F(PathConfinement, LinksInsideTheFolderWork) {
   EXPECT_EQ(testing::ReadHostFile(c_dir() / "SUB" / "REAL.TXT"), "real");
 }
 
-TEST_F(PathConfinement, AMissingFolderIsNoWayToTheHostRoot) {
+TEST_F(FsPathConfinement, AMissingFolderIsNoWayToTheHostRoot) {
   fs::remove_all(c_dir());
   EXPECT_EQ(files().Open("\\etc\\passwd", 0).status.error, error::kPathNotFound);
   EXPECT_EQ(files().Create("NEW.TXT", 0).status.error, error::kPathNotFound);

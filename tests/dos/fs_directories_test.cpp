@@ -20,9 +20,9 @@ constexpr uint8_t kDriveC = 2;
 constexpr uint8_t kDriveD = 3;
 constexpr uint8_t kDriveZ = 25;
 
-class Directories : public FileSystemTest {
+class FsDirectories : public FileSystemTest {
  protected:
-  Directories() {
+  FsDirectories() {
     fs::create_directories(c_dir() / "GAMES" / "SAVE");
     WriteHostFile(c_dir() / "GAMES" / "SCORE.TXT", "100");
     WriteHostFile(c_dir() / "FILE.TXT", "file");
@@ -31,7 +31,7 @@ class Directories : public FileSystemTest {
   std::string Cwd(uint8_t drive) { return files().CurrentDirectory(drive).value; }
 };
 
-TEST_F(Directories, DrivesAndTheCurrentDrive) {
+TEST_F(FsDirectories, DrivesAndTheCurrentDrive) {
   FileSystem& f = files();
   EXPECT_EQ(f.current_drive(), kDriveC);  // the lowest host drive
   EXPECT_TRUE(f.DriveExists(kDriveC));
@@ -47,7 +47,7 @@ TEST_F(Directories, DrivesAndTheCurrentDrive) {
   EXPECT_EQ(f.CurrentDirectory(1).status.error, error::kInvalidDrive);
 }
 
-TEST_F(Directories, ChangingDirectoryPerDrive) {
+TEST_F(FsDirectories, ChangingDirectoryPerDrive) {
   FileSystem& f = files();
   EXPECT_EQ(Cwd(kDriveC), "");
   EXPECT_TRUE(f.ChangeDirectory("games\\save").ok());
@@ -83,7 +83,7 @@ TEST_F(Directories, ChangingDirectoryPerDrive) {
   EXPECT_TRUE(f.ChangeDirectory("Z:\\").ok());
 }
 
-TEST_F(Directories, MakingAndRemovingDirectories) {
+TEST_F(FsDirectories, MakingAndRemovingDirectories) {
   FileSystem& f = files();
   EXPECT_TRUE(f.MakeDirectory("newdir").ok());
   EXPECT_TRUE(fs::is_directory(c_dir() / "NEWDIR"));
@@ -122,7 +122,7 @@ TEST_F(Directories, MakingAndRemovingDirectories) {
   EXPECT_FALSE(fs::exists(c_dir() / "NEWDIR"));
 }
 
-TEST_F(Directories, DirectoryPathsHaveDosLengthLimit) {
+TEST_F(FsDirectories, DirectoryPathsHaveDosLengthLimit) {
   FileSystem& f = files();
   std::string path;
   for (const char* dir :
@@ -136,7 +136,7 @@ TEST_F(Directories, DirectoryPathsHaveDosLengthLimit) {
   EXPECT_EQ(Cwd(kDriveC).size(), 63u);
 }
 
-TEST_F(Directories, Renaming) {
+TEST_F(FsDirectories, Renaming) {
   FileSystem& f = files();
   EXPECT_TRUE(f.Rename("FILE.TXT", "renamed.txt").ok());
   EXPECT_EQ(ReadHostFile(c_dir() / "RENAMED.TXT"), "file");
@@ -172,7 +172,7 @@ TEST_F(Directories, Renaming) {
   EXPECT_EQ(f.Rename("\\GAMES", "\\PLAY").error, error::kAccessDenied);
 }
 
-TEST_F(Directories, CanonicalNames) {
+TEST_F(FsDirectories, CanonicalNames) {
   FileSystem& f = files();
   f.ChangeDirectory("GAMES");
   struct Case {
@@ -201,7 +201,7 @@ TEST_F(Directories, CanonicalNames) {
   }
 }
 
-TEST_F(Directories, BuiltInPrograms) {
+TEST_F(FsDirectories, BuiltInPrograms) {
   FileSystem& f = files();
   EXPECT_EQ(f.BuiltinName("Z:\\MODE.COM"), "MODE.COM");
   EXPECT_EQ(f.BuiltinName("z:mode.com"), "MODE.COM");
@@ -227,7 +227,7 @@ TEST_F(Directories, BuiltInPrograms) {
   EXPECT_EQ(f.Open("Z:\\DIR\\MODE.COM", 0).status.error, error::kPathNotFound);
 }
 
-TEST(FileSystemConfig, BadDriveLettersAreFaults) {
+TEST(FsConfig, BadDriveLettersAreFaults) {
   testing::TempFolder folder;
   const auto build = [&](std::vector<char> letters) {
     std::vector<DriveConfig> drives;

@@ -47,15 +47,15 @@ const std::vector<Operation>& PathOperations() {
   return operations;
 }
 
-class DriveFaults : public FileSystemTest {
+class FsDriveFaults : public FileSystemTest {
  protected:
-  DriveFaults() {
+  FsDriveFaults() {
     WriteHostFile(c_dir() / "FILE.TXT", "content");
     fs::create_directory(c_dir() / "DIR");
   }
 };
 
-TEST_F(DriveFaults, NotReadyIsACriticalErrorForEveryAccess) {
+TEST_F(FsDriveFaults, NotReadyIsACriticalErrorForEveryAccess) {
   Build([](DriveConfig& c, DriveConfig&) { c.not_ready = true; });
   const auto before = TreeSnapshot(c_dir());
   for (const Operation& op : PathOperations()) {
@@ -73,7 +73,7 @@ TEST_F(DriveFaults, NotReadyIsACriticalErrorForEveryAccess) {
   EXPECT_EQ(files().entries_in_use(), 0);
 }
 
-TEST_F(DriveFaults, ADriveMadeReadyAgainWorksOnRetry) {
+TEST_F(FsDriveFaults, ADriveMadeReadyAgainWorksOnRetry) {
   Build();
   const uint16_t reader = files().Open("FILE.TXT", 0).value;
   const uint16_t writer = files().Open("FILE.TXT", 2).value;
@@ -105,7 +105,7 @@ TEST_F(DriveFaults, ADriveMadeReadyAgainWorksOnRetry) {
   EXPECT_FALSE(files().Reconfigure(testing::HostDrive('Z', c_dir())));
 }
 
-TEST_F(DriveFaults, WriteProtectedReadsButEveryWriteIsACriticalError) {
+TEST_F(FsDriveFaults, WriteProtectedReadsButEveryWriteIsACriticalError) {
   Build([](DriveConfig& c, DriveConfig&) { c.write_protected = true; });
   const auto before = TreeSnapshot(c_dir());
   for (const Operation& op : PathOperations()) {
@@ -134,7 +134,7 @@ TEST_F(DriveFaults, WriteProtectedReadsButEveryWriteIsACriticalError) {
   EXPECT_EQ(files().Create("C:\\NODIR\\NEW.TXT", 0).status.error, error::kPathNotFound);
 }
 
-TEST_F(DriveFaults, ReadOnlyDriveRefusesWritesWithAccessDenied) {
+TEST_F(FsDriveFaults, ReadOnlyDriveRefusesWritesWithAccessDenied) {
   Build([](DriveConfig& c, DriveConfig&) { c.read_only = true; });
   const auto before = TreeSnapshot(c_dir());
   for (const Operation& op : PathOperations()) {
@@ -150,7 +150,7 @@ TEST_F(DriveFaults, ReadOnlyDriveRefusesWritesWithAccessDenied) {
   EXPECT_EQ(testing::ReadThrough(files(), "C:\\FILE.TXT"), "content");
 }
 
-TEST_F(DriveFaults, TheBuiltInDriveIsWriteProtected) {
+TEST_F(FsDriveFaults, TheBuiltInDriveIsWriteProtected) {
   Build();
   FileSystem& f = files();
   const std::function<FsStatus()> writes[] = {
@@ -173,16 +173,16 @@ TEST_F(DriveFaults, TheBuiltInDriveIsWriteProtected) {
   EXPECT_EQ(f.Delete("Z:\\NOPE.COM").error, error::kFileNotFound);
 }
 
-class Quota : public FileSystemTest {
+class FsQuota : public FileSystemTest {
  protected:
   static constexpr uint64_t kQuota = 1000;
-  Quota() {
+  FsQuota() {
     WriteHostFile(c_dir() / "OLD.DAT", std::string(600, 'o'));
     Build([](DriveConfig& c, DriveConfig&) { c.quota_bytes = kQuota; });
   }
 };
 
-TEST_F(Quota, AWriteThatCrossesTheQuotaIsShort) {
+TEST_F(FsQuota, AWriteThatCrossesTheQuotaIsShort) {
   const uint16_t sft = files().Create("NEW.DAT", 0).value;  // creating still works
   const std::string data(500, 'n');
   EXPECT_EQ(files().Write(sft, Bytes(data)).value, 400);
@@ -195,7 +195,7 @@ TEST_F(Quota, AWriteThatCrossesTheQuotaIsShort) {
   EXPECT_EQ(space.value.free_clusters, 0);
 }
 
-TEST_F(Quota, OverwritingInsideAFileNeedsNoRoom) {
+TEST_F(FsQuota, OverwritingInsideAFileNeedsNoRoom) {
   const uint16_t filler = files().Create("FILL.DAT", 0).value;
   files().Write(filler, Bytes(std::string(kQuota, 'f')));
   files().Close(filler);
@@ -206,7 +206,7 @@ TEST_F(Quota, OverwritingInsideAFileNeedsNoRoom) {
   EXPECT_EQ(ReadHostFile(c_dir() / "OLD.DAT"), std::string(590, 'o') + "0123456789");
 }
 
-TEST_F(Quota, AGapPastTheEndCountsAndTruncatingFreesRoom) {
+TEST_F(FsQuota, AGapPastTheEndCountsAndTruncatingFreesRoom) {
   const uint16_t sft = files().Create("GAP.DAT", 0).value;
   files().Seek(sft, 350, 0);
   EXPECT_EQ(files().Write(sft, Bytes(std::string(100, 'g'))).value, 50);
@@ -223,7 +223,7 @@ TEST_F(Quota, AGapPastTheEndCountsAndTruncatingFreesRoom) {
   files().Close(sft);
 }
 
-TEST_F(Quota, FreeSpaceReportsWhatIsLeft) {
+TEST_F(FsQuota, FreeSpaceReportsWhatIsLeft) {
   const FsResult<FileSystem::DiskFree> space = files().FreeSpace(kDriveC);
   ASSERT_TRUE(space.ok());
   const FileSystem::DiskFree& d = space.value;

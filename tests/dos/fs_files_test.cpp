@@ -21,7 +21,7 @@ constexpr uint8_t kRead = 0;
 constexpr uint8_t kWrite = 1;
 constexpr uint8_t kReadWrite = 2;
 
-class Files : public FileSystemTest {
+class FsFiles : public FileSystemTest {
  protected:
   uint16_t MustOpen(std::string_view name, uint8_t mode) {
     const FsResult<uint16_t> opened = files().Open(name, mode);
@@ -46,7 +46,7 @@ class Files : public FileSystemTest {
   }
 };
 
-TEST_F(Files, HostNamesMatchWhateverTheirCase) {
+TEST_F(FsFiles, HostNamesMatchWhateverTheirCase) {
   WriteHostFile(c_dir() / "readme.txt", "lower");
   fs::create_directory(c_dir() / "Games");
   WriteHostFile(c_dir() / "Games" / "Shot.Kvr", "mixed");
@@ -65,7 +65,7 @@ TEST_F(Files, HostNamesMatchWhateverTheirCase) {
   EXPECT_FALSE(fs::exists(c_dir() / "Games" / "SHOT.KVR"));
 }
 
-TEST_F(Files, OfNamesDifferingInCaseTheUpperCaseOneIsSeen) {
+TEST_F(FsFiles, OfNamesDifferingInCaseTheUpperCaseOneIsSeen) {
   WriteHostFile(c_dir() / "data.txt", "lower");
   WriteHostFile(c_dir() / "DATA.TXT", "upper");
   WriteHostFile(c_dir() / "Memo.txt", "mixed");
@@ -75,7 +75,7 @@ TEST_F(Files, OfNamesDifferingInCaseTheUpperCaseOneIsSeen) {
   EXPECT_EQ(ReadThrough(files(), "MEMO.TXT"), "mixed");  // "M" sorts before "m"
 }
 
-TEST_F(Files, NewFilesGetTruncatedUpperCaseNames) {
+TEST_F(FsFiles, NewFilesGetTruncatedUpperCaseNames) {
   Build();
   struct Case {
     std::string_view dos_name, host_name;
@@ -98,7 +98,7 @@ TEST_F(Files, NewFilesGetTruncatedUpperCaseNames) {
   EXPECT_TRUE(files().Open("LONGFILEXYZ.TEXTS", kRead).ok());
 }
 
-TEST_F(Files, ReadWriteSeekAndTheEndOfFile) {
+TEST_F(FsFiles, ReadWriteSeekAndTheEndOfFile) {
   Build();
   const uint16_t sft = MustCreate("DATA.BIN");
   EXPECT_EQ(WriteText(sft, "0123456789"), 10);
@@ -127,7 +127,7 @@ TEST_F(Files, ReadWriteSeekAndTheEndOfFile) {
   EXPECT_EQ(ReadHostFile(c_dir() / "DATA.BIN"), std::string("0123456789\0\0\0\0X", 15));
 }
 
-TEST_F(Files, AWriteOfNothingSetsTheSizeToThePosition) {
+TEST_F(FsFiles, AWriteOfNothingSetsTheSizeToThePosition) {
   WriteHostFile(c_dir() / "CUT.TXT", "0123456789");
   Build();
   const uint16_t sft = MustOpen("CUT.TXT", kReadWrite);
@@ -140,7 +140,7 @@ TEST_F(Files, AWriteOfNothingSetsTheSizeToThePosition) {
   EXPECT_EQ(ReadHostFile(c_dir() / "CUT.TXT"), std::string("0123\0\0", 6));
 }
 
-TEST_F(Files, CreateTruncatesAnExistingFile) {
+TEST_F(FsFiles, CreateTruncatesAnExistingFile) {
   WriteHostFile(c_dir() / "OLD.TXT", "old content");
   Build();
   const uint16_t sft = MustCreate("old.txt");
@@ -150,7 +150,7 @@ TEST_F(Files, CreateTruncatesAnExistingFile) {
   EXPECT_EQ(ReadHostFile(c_dir() / "OLD.TXT"), "new");
 }
 
-TEST_F(Files, AccessModesAreEnforced) {
+TEST_F(FsFiles, AccessModesAreEnforced) {
   WriteHostFile(c_dir() / "FILE.TXT", "content");
   Build();
   const uint16_t reader = MustOpen("FILE.TXT", kRead);
@@ -167,7 +167,7 @@ TEST_F(Files, AccessModesAreEnforced) {
   files().Close(shared.value);
 }
 
-TEST_F(Files, ReadOnlyComesFromTheOwnerWriteBitEvenForRoot) {
+TEST_F(FsFiles, ReadOnlyComesFromTheOwnerWriteBitEvenForRoot) {
   WriteHostFile(c_dir() / "LOCKED.TXT", "keep");
   fs::permissions(c_dir() / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read);
   WriteHostFile(c_dir() / "OPEN.TXT", "free");
@@ -190,7 +190,7 @@ TEST_F(Files, ReadOnlyComesFromTheOwnerWriteBitEvenForRoot) {
   EXPECT_EQ(f.SetAttributes("OPEN.TXT", attr::kVolume).error, error::kAccessDenied);
 }
 
-TEST_F(Files, CreatingReadOnlyKeepsTheHandleWritable) {
+TEST_F(FsFiles, CreatingReadOnlyKeepsTheHandleWritable) {
   Build();
   const uint16_t sft = MustCreate("RO.TXT", attr::kReadOnly);
   EXPECT_EQ(WriteText(sft, "written"), 7);
@@ -200,7 +200,7 @@ TEST_F(Files, CreatingReadOnlyKeepsTheHandleWritable) {
   EXPECT_EQ(files().Open("RO.TXT", kWrite).status.error, error::kAccessDenied);
 }
 
-TEST_F(Files, TheTableHoldsFilesEntries) {
+TEST_F(FsFiles, TheTableHoldsFilesEntries) {
   WriteHostFile(c_dir() / "KEEP.TXT", "keep");
   Build({}, 8);
   FileSystem& f = files();
@@ -222,7 +222,7 @@ TEST_F(Files, TheTableHoldsFilesEntries) {
   EXPECT_TRUE(f.Open("KEEP.TXT", kRead).ok());
 }
 
-TEST_F(Files, DuplicatedEntriesCloseWithTheirLastReference) {
+TEST_F(FsFiles, DuplicatedEntriesCloseWithTheirLastReference) {
   WriteHostFile(c_dir() / "SHARED.TXT", "abcdef");
   Build();
   FileSystem& f = files();
@@ -240,7 +240,7 @@ TEST_F(Files, DuplicatedEntriesCloseWithTheirLastReference) {
   EXPECT_THROW(f.AddReference(sft), MachineFault);
 }
 
-TEST_F(Files, EntriesThatAreNotOpenAreInvalidHandles) {
+TEST_F(FsFiles, EntriesThatAreNotOpenAreInvalidHandles) {
   Build();
   FileSystem& f = files();
   std::vector<uint8_t> buffer(4);
@@ -255,7 +255,7 @@ TEST_F(Files, EntriesThatAreNotOpenAreInvalidHandles) {
   }
 }
 
-TEST_F(Files, OpenAndCreateErrors) {
+TEST_F(FsFiles, OpenAndCreateErrors) {
   fs::create_directory(c_dir() / "DIR");
   WriteHostFile(c_dir() / "FILE.TXT", "x");
   Build();
@@ -289,7 +289,7 @@ TEST_F(Files, OpenAndCreateErrors) {
   EXPECT_EQ(files().entries_in_use(), 0);
 }
 
-TEST_F(Files, DevicesWhereverTheyAppear) {
+TEST_F(FsFiles, DevicesWhereverTheyAppear) {
   fs::create_directory(c_dir() / "DIR");
   Build();
   FileSystem& f = files();
@@ -330,7 +330,7 @@ TEST_F(Files, DevicesWhereverTheyAppear) {
   EXPECT_EQ(f.Rename("NUL", "X.TXT").error, error::kAccessDenied);
 }
 
-TEST_F(Files, DeviceTransfers) {
+TEST_F(FsFiles, DeviceTransfers) {
   Build();
   FileSystem& f = files();
   std::vector<uint8_t> buffer(8, 0xAA);

@@ -40,9 +40,9 @@ std::vector<std::string> Search(FileSystem& files, std::string_view pattern, uin
   return names;
 }
 
-class Find : public FileSystemTest {
+class FsFind : public FileSystemTest {
  protected:
-  Find() {
+  FsFind() {
     for (const char* name : {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "NOEXT", "readme.txt",
                              "Long File Name.txt", "TOOLONGNAME.TXT", ".hidden"}) {
       WriteHostFile(c_dir() / name, name);
@@ -53,7 +53,7 @@ class Find : public FileSystemTest {
   }
 };
 
-TEST_F(Find, PatternsAndAttributes) {
+TEST_F(FsFind, PatternsAndAttributes) {
   using Names = std::vector<std::string>;
   struct Case {
     std::string_view pattern;
@@ -94,7 +94,7 @@ TEST_F(Find, PatternsAndAttributes) {
   }
 }
 
-TEST_F(Find, TheVolumeLabelOnlyWhenAskedForAlone) {
+TEST_F(FsFind, TheVolumeLabelOnlyWhenAskedForAlone) {
   FsResult<FindRecord> label = files().FindFirst("C:\\*.*", attr::kVolume);
   ASSERT_TRUE(label.ok());
   EXPECT_EQ(NameIn(label.value), "DRIVE_C");
@@ -106,7 +106,7 @@ TEST_F(Find, TheVolumeLabelOnlyWhenAskedForAlone) {
             std::vector<std::string>{"B.KVR"});
 }
 
-TEST_F(Find, TheRecordHoldsTheEntryWhereDosPutsIt) {
+TEST_F(FsFind, TheRecordHoldsTheEntryWhereDosPutsIt) {
   std::tm local{};
   local.tm_year = 2021 - 1900;
   local.tm_mon = 2;
@@ -138,7 +138,7 @@ TEST_F(Find, TheRecordHoldsTheEntryWhereDosPutsIt) {
   EXPECT_EQ(WordAt(big, find_record::kSize + 2), 70000 >> 16);
 }
 
-TEST_F(Find, RecordsAreSelfContainedCopies) {
+TEST_F(FsFind, RecordsAreSelfContainedCopies) {
   const FsResult<FindRecord> first = files().FindFirst("*.TXT", 0);
   const FsResult<FindRecord> other = files().FindFirst("SUB\\*.*", attr::kDirectory);
   ASSERT_TRUE(first.ok() && other.ok());
@@ -161,7 +161,7 @@ TEST_F(Find, RecordsAreSelfContainedCopies) {
   EXPECT_EQ(files().FindNext(garbage).error, error::kNoMoreFiles);
 }
 
-TEST_F(Find, DeletingWhatWasFoundSkipsNothing) {
+TEST_F(FsFind, DeletingWhatWasFoundSkipsNothing) {
   std::vector<std::string> deleted;
   FsResult<FindRecord> found = files().FindFirst("*.TXT", 0);
   for (FsStatus next = found.status; next.ok(); next = files().FindNext(found.value)) {
@@ -175,7 +175,7 @@ TEST_F(Find, DeletingWhatWasFoundSkipsNothing) {
   EXPECT_TRUE(fs::exists(c_dir() / "TOOLONGNAME.TXT"));
 }
 
-TEST_F(Find, TheBuiltInDriveListsItsProgramsEachTime) {
+TEST_F(FsFind, TheBuiltInDriveListsItsProgramsEachTime) {
   builtin_.push_back({"not valid.com", 5});
   EXPECT_EQ(Search(files(), "Z:\\*.*", kAll), (std::vector<std::string>{"MODE.COM", "QVIEW.EXE"}));
   builtin_.push_back({"quill.com", 77});

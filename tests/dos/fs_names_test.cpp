@@ -13,7 +13,7 @@ std::string Form(const DirName& name) {
   return std::string(name.begin(), name.end());
 }
 
-TEST(DosNames, ParsingTruncatesUpperCasesAndExpandsPatterns) {
+TEST(FsNames, ParsingTruncatesUpperCasesAndExpandsPatterns) {
   struct Case {
     std::string_view text;
     NameParse kind;
@@ -58,7 +58,7 @@ TEST(DosNames, ParsingTruncatesUpperCasesAndExpandsPatterns) {
   }
 }
 
-TEST(DosNames, OnlyExact83HostNamesAreVisible) {
+TEST(FsNames, OnlyExact83HostNamesAreVisible) {
   struct Case {
     std::string_view host;
     std::string_view shown;  // empty: invisible
@@ -93,7 +93,7 @@ TEST(DosNames, OnlyExact83HostNamesAreVisible) {
   }
 }
 
-TEST(DosNames, PatternMatchingIsByteWiseWithPadding) {
+TEST(FsNames, PatternMatchingIsByteWiseWithPadding) {
   struct Case {
     std::string_view pattern, name;
     bool matches;
@@ -113,7 +113,7 @@ TEST(DosNames, PatternMatchingIsByteWiseWithPadding) {
   EXPECT_FALSE(MatchesPattern(ParseName("*.TXT").name, DotName()));
 }
 
-TEST(DosNames, DevicesWhateverTheirExtension) {
+TEST(FsNames, DevicesWhateverTheirExtension) {
   struct Case {
     std::string_view name;
     std::optional<DeviceKind> kind;
@@ -130,7 +130,7 @@ TEST(DosNames, DevicesWhateverTheirExtension) {
   }
 }
 
-TEST(DosNames, DisplayNamesAndDots) {
+TEST(FsNames, DisplayNamesAndDots) {
   EXPECT_EQ(DisplayName(ParseName("readme.txt").name), "README.TXT");
   EXPECT_EQ(DisplayName(ParseName("NOEXT").name), "NOEXT");
   EXPECT_EQ(DisplayName(ParseName("12345678.123").name), "12345678.123");
@@ -138,7 +138,7 @@ TEST(DosNames, DisplayNamesAndDots) {
   EXPECT_EQ(DisplayName(DotDotName()), "..");
 }
 
-TEST(DosTime, PackingAndClamping) {
+TEST(FsDosTime, PackingAndClamping) {
   struct Case {
     int year, month, day, hour, minute, second;
     uint16_t time, date;

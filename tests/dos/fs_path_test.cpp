@@ -11,9 +11,9 @@ namespace {
 constexpr uint8_t kC = 2;
 constexpr uint8_t kD = 3;
 
-class DosPathParsing : public ::testing::Test {
+class FsPathParsing : public ::testing::Test {
  protected:
-  DosPathParsing() {
+  FsPathParsing() {
     cwd_[kC] = {ParseName("GAMES").name, ParseName("SAVE").name};
     exists_[kC] = exists_[kD] = true;
   }
@@ -37,7 +37,7 @@ class DosPathParsing : public ::testing::Test {
   std::array<bool, 26> exists_{};
 };
 
-TEST_F(DosPathParsing, NormalisesAgainstTheCurrentDirectory) {
+TEST_F(FsPathParsing, NormalisesAgainstTheCurrentDirectory) {
   struct Case {
     std::string_view text;
     std::string_view result;
@@ -70,7 +70,7 @@ TEST_F(DosPathParsing, NormalisesAgainstTheCurrentDirectory) {
   }
 }
 
-TEST_F(DosPathParsing, RefusesWhatDosRefuses) {
+TEST_F(FsPathParsing, RefusesWhatDosRefuses) {
   struct Case {
     std::string text;
     PathError error;
@@ -106,7 +106,7 @@ TEST_F(DosPathParsing, RefusesWhatDosRefuses) {
             PathError::kNone);
 }
 
-TEST(DosPathText, DirectoryTextHasNoLeadingBackslash) {
+TEST(FsPathText, DirectoryTextHasNoLeadingBackslash) {
   const std::vector<DirName> dirs = {ParseName("GAMES").name, ParseName("save.old").name};
   EXPECT_EQ(DirectoryText(dirs), "GAMES\\SAVE.OLD");
   EXPECT_EQ(DirectoryText({}), "");

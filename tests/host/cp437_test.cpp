@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "host/render/utf8.h"
+
 namespace pc::render {
 namespace {
 

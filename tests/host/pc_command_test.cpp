@@ -1,12 +1,11 @@
 // The `pc` binary itself, headless: options, scripts from a file or standard input, and
 // its exit statuses.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -40,10 +40,10 @@ struct PlaceCase {
 };
 
 const PlaceCase kPlaces[] = {
-    {80, 25, 80, 26, StatusPlace::kBelow},   {80, 25, 80, 25, StatusPlace::kNone},
-    {80, 25, 97, 25, StatusPlace::kRight},   {80, 25, 96, 25, StatusPlace::kNone},
-    {80, 25, 79, 40, StatusPlace::kNone},    {40, 25, 80, 25, StatusPlace::kRight},
-    {80, 50, 80, 51, StatusPlace::kBelow},   {80, 50, 120, 40, StatusPlace::kNone},
+    {80, 25, 80, 26, StatusPlace::kBelow}, {80, 25, 80, 25, StatusPlace::kNone},
+    {80, 25, 97, 25, StatusPlace::kRight}, {80, 25, 96, 25, StatusPlace::kNone},
+    {80, 25, 79, 40, StatusPlace::kNone},  {40, 25, 80, 25, StatusPlace::kRight},
+    {80, 50, 80, 51, StatusPlace::kBelow}, {80, 50, 120, 40, StatusPlace::kNone},
 };
 
 TEST(TerminalFrame, TheStatusGoesBelowOrRightOfTheScreenWhereThereIsRoom) {
@@ -65,8 +65,12 @@ TEST(TerminalFrame, DrawsTheScreenAndStatusThenOnlyWhatChanges) {
   EXPECT_TRUE(Has(first.substr(status), "VGA mode 03h"));
   EXPECT_TRUE(Has(first.substr(status), "C: ~/pc/c"));
   EXPECT_TRUE(Has(first.substr(status), "Ctrl-] q: quit"));
-  EXPECT_LT(first.rfind("\x1b" "7"), status);
-  EXPECT_GT(first.rfind("\x1b" "8"), status);
+  EXPECT_LT(first.rfind("\x1b"
+                        "7"),
+            status);
+  EXPECT_GT(first.rfind("\x1b"
+                        "8"),
+            status);
 
   EXPECT_EQ(frame.Draw(screen, Status()), "");
 
@@ -123,7 +127,10 @@ TEST(TerminalFrame, TheStatusColumnFillsTheSpareColumnsToTheRight) {
 TEST(StatusLine, FitsTextToAWidthInColumnsNotBytes) {
   EXPECT_EQ(FitToColumns("ab", 4), "ab  ");
   EXPECT_EQ(FitToColumns("abcdef", 3), "abc");
-  EXPECT_EQ(FitToColumns("\xE2\x99\xAA\xE2\x99\xAA" "x", 2), "\xE2\x99\xAA\xE2\x99\xAA");
+  EXPECT_EQ(FitToColumns("\xE2\x99\xAA\xE2\x99\xAA"
+                         "x",
+                         2),
+            "\xE2\x99\xAA\xE2\x99\xAA");
   EXPECT_EQ(FitToColumns("", 0), "");
 }
 

@@ -63,7 +63,10 @@ const KeyCase kKeyCases[] = {
     {"F3 from kitty", "\x1b[13~", {0x3D, 0xBD}},
     {"Shift-F5", "\x1b[15;2~", {0x2A, 0x3F, 0xBF, 0xAA}},
     {"Ctrl-F12", "\x1b[24;5~", {0x1D, 0x58, 0xD8, 0x9D}},
-    {"Alt-A as ESC prefix", "\x1b" "a", {0x38, 0x1E, 0x9E, 0xB8}},
+    {"Alt-A as ESC prefix",
+     "\x1b"
+     "a",
+     {0x38, 0x1E, 0x9E, 0xB8}},
     {"Ctrl-C as a C0 byte", "\x03", {0x1D, 0x2E, 0xAE, 0x9D}},
     {"Ctrl-] as a C0 byte", "\x1d", {0x1D, 0x1B, 0x9B, 0x9D}},
     {"DEL is Backspace", "\x7f", {0x0E, 0x8E}},
@@ -136,7 +139,9 @@ TEST(TerminalInput, EscAloneIsOnlyKnownWhenNothingFollows) {
 TEST(TerminalInput, MalformedBytesAreDroppedAndParsingGoesOn) {
   TerminalInputParser parser;
   // A stray UTF-8 continuation byte, a broken lead, a CSI cut by a control byte.
-  const auto events = parser.Feed("\x80" "a\xc3(\x1b[1\x03");
+  const auto events = parser.Feed(
+      "\x80"
+      "a\xc3(\x1b[1\x03");
   std::vector<HostKey> keys;
   for (const auto& e : events) keys.push_back(std::get<HostKey>(e));
   const std::vector<HostKey> expected = {Char('a'), Char('('), Char('c', mod::kCtrl)};

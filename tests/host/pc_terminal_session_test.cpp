@@ -1,5 +1,6 @@
 // The interactive front end in a pseudo-terminal: what it sends the terminal, how it
 // answers the terminal's replies, and that the terminal is put back on every way out.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -8,8 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>

@@ -160,10 +160,13 @@ TEST(QviewPng, PixelAspectForTheScreenSizes) {
 }
 
 TEST(QviewPng, RefusesWhatItCannotEncode) {
-  IndexedImage image{2, 1, {0, 16}};
+  IndexedImage image(3, 2);
+  image.Set(2, 1, 5);
+  EXPECT_THROW(EncodePng(image, std::span(render::palette::kCga).first(5)), PngError);
+  EXPECT_NO_THROW(EncodePng(image, std::span(render::palette::kCga).first(6)));
+  image.data.pop_back();
   EXPECT_THROW(EncodePng(image, render::palette::kCga), PngError);
-  image.pixels = {0};
-  EXPECT_THROW(EncodePng(image, render::palette::kCga), PngError);
+  EXPECT_THROW(EncodePng(IndexedImage(), render::palette::kCga), PngError);
   DisplayedScreen graphics = snapshot::ScreenOfImage(snapshot::SnapshotImage{});
   graphics.text_mode = false;
   EXPECT_THROW(RasterizeScreen(graphics, PsfFont::Parse(testing::MakePsf1(16))),

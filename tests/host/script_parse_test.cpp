@@ -85,6 +85,9 @@ const EscapeCase kEscapes[] = {
     // Script text is UTF-8: U+00E9 becomes 82h for the PC, box drawing C4h.
     {"\xC3\xA9\xE2\x94\x80", "\x82\xC4", "\xC3\xA9\xE2\x94\x80"},
     {"\\e[", "\x1b[", "\x1b["},
+    // A backslash before anything else is itself: the DOS prompt reads "C:\>".
+    {"C:\\>", "C:\\>", "C:\\>"},
+    {"C:\\\\>", "C:\\>", "C:\\>"},
 };
 
 TEST(ScriptParse, TextEscapesGiveCodePage437BytesAndUtf8ForPrinting) {
@@ -108,7 +111,6 @@ const BadLineCase kBadLines[] = {
     {"type \"dir\n", 1, "no closing quote"},
     {"type \"a\" \"b\"\n", 1, "usage"},
     {"type \"a\"b\n", 1, "space must follow"},
-    {"type \"\\q\"\n", 1, "unknown escape \\q"},
     {"type \"\\x4\"\n", 1, "two hexadecimal digits"},
     {"type \"end\\\"\n", 1, "no closing quote"},
     {"type \"\xE2\x82\xAC\"\n", 1, "no code page 437 character"},

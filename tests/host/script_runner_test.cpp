@@ -1,3 +1,5 @@
+#include "host/pc/script_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "host/pc/exit_status.h"
-#include "host/pc/script_runner.h"
 #include "pc_echo_machine.h"
 
 namespace pc::host {
@@ -21,7 +22,7 @@ struct RunResult {
 };
 
 RunResult RunWith(const std::string& script, MachineConfig config = EchoMachine(),
-            std::string_view boot_command = {}) {
+                  std::string_view boot_command = {}) {
   std::ostringstream out, err;
   const int status = RunScript(script, std::move(config), boot_command, out, err);
   return {status, out.str(), err.str()};
@@ -87,8 +88,8 @@ TEST(ScriptRunner, ABadLineStopsTheRunBeforeTheMachineStarts) {
 }
 
 TEST(ScriptRunner, AMachineFaultIsReportedWithItsOwnStatus) {
-  const RunResult r = RunWith("echo \"one\"\nwait 1s\necho \"two\"\n",
-                        FaultingMachine(TicksFromMilliseconds(100)));
+  const RunResult r =
+      RunWith("echo \"one\"\nwait 1s\necho \"two\"\n", FaultingMachine(TicksFromMilliseconds(100)));
   EXPECT_EQ(r.status, exit_status::kMachineFault);
   EXPECT_EQ(r.out, "one\n");
   EXPECT_TRUE(Has(r.err, "machine fault")) << r.err;

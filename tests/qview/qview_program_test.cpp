@@ -57,7 +57,9 @@ TEST(Qview, TurnsItsArgumentIntoTheFileNameAsQuillDoes) {
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].path, c.opened);
     EXPECT_EQ(opens[0].al, 0) << "opened for reading only";
-    if (c.shown != 0) EXPECT_TRUE(ShowsImage(q, kColour, PatternImage(c.shown)));
+    if (c.shown != 0) {
+      EXPECT_TRUE(ShowsImage(q, kColour, PatternImage(c.shown)));
+    }
   }
 }
 
@@ -187,7 +189,9 @@ TEST(Qview, TheTargetFollowsTheVideoMode) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    QviewPc q(MachineConfig{.adapter = c.adapter});
+    MachineConfig machine;
+    machine.adapter = c.adapter;
+    QviewPc q(machine);
     q.WriteImage("SHOT.KVR", PatternImage(9));
     if (c.mode_ax != 0) q.Video(c.mode_ax);
     if (c.font_ax != 0) q.Video(c.font_ax);

@@ -28,11 +28,21 @@ TEST(SplitParametersTest, SplitsAtEveryRunOfCodesUpTo20h) {
       {"SHOT", V{"SHOT"}},
       {" SHOT  OTHER ", V{"SHOT", "OTHER"}},
       {"\tA\tB", V{"A", "B"}},
-      {std::string("A\x01" "B\x1F" "C\x20" "D", 7), V{"A", "B", "C", "D"}},
+      {std::string("A\x01"
+                   "B\x1F"
+                   "C\x20"
+                   "D",
+                   7),
+       V{"A", "B", "C", "D"}},
       {std::string("A\0B", 3), V{"A", "B"}},
       {"\"two words\"", V{"\"two", "words\""}},  // no quoting
-      {"A\x21" "B", V{"A!B"}},                   // 21h is no separator
-      {"\xFF" "X", V{"\xFF" "X"}},               // nor are codes from 80h up
+      {"A\x21"
+       "B",
+       V{"A!B"}},  // 21h is no separator
+      {"\xFF"
+       "X",
+       V{"\xFF"
+         "X"}},  // nor are codes from 80h up
   };
   for (const Case& c : cases) EXPECT_EQ(Split(c.tail), c.expected) << "tail '" << c.tail << "'";
 }

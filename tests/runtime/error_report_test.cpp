@@ -6,11 +6,9 @@ namespace pc::runtime {
 namespace {
 
 TEST(ErrorReportTest, ThreeDigitsAndTheAddressInHex) {
-  EXPECT_EQ(FormatErrorReport(100, FarPtr(0x0000, 0x0104)),
-            "Runtime error 100 at 0000:0104.\r\n");
+  EXPECT_EQ(FormatErrorReport(100, FarPtr(0x0000, 0x0104)), "Runtime error 100 at 0000:0104.\r\n");
   EXPECT_EQ(FormatErrorReport(2, FarPtr(0x0012, 0xABCD)), "Runtime error 002 at 0012:ABCD.\r\n");
-  EXPECT_EQ(FormatErrorReport(255, FarPtr(0xFFFF, 0x000F)),
-            "Runtime error 255 at FFFF:000F.\r\n");
+  EXPECT_EQ(FormatErrorReport(255, FarPtr(0xFFFF, 0x000F)), "Runtime error 255 at FFFF:000F.\r\n");
 }
 
 TEST(ErrorReportTest, AddressesAreRelativeToTheLoadSegment) {

@@ -25,8 +25,8 @@ TEST(PStringTest, CopyAndPosCountFromOne) {
     size_t position, count;
     const char* expected;
   };
-  for (const Case& c : {Case{1, 4, "SHOT"}, Case{5, 255, ".TXT"}, Case{8, 1, "T"},
-                        Case{9, 3, ""}, Case{0, 2, "SH"}}) {
+  for (const Case& c : {Case{1, 4, "SHOT"}, Case{5, 255, ".TXT"}, Case{8, 1, "T"}, Case{9, 3, ""},
+                        Case{0, 2, "SH"}}) {
     EXPECT_EQ(s.Copy(c.position, c.count), c.expected) << c.position << "," << c.count;
   }
   EXPECT_EQ(s.Pos("."), 5u);

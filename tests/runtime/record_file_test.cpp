@@ -1,4 +1,6 @@
 // Files of fixed-size records through DOS on host-folder drives.
+#include "pc/runtime/record_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/runtime/record_file.h"
 #include "pc/runtime/runtime_errors.h"
 #include "tests/runtime/runtime_machine.h"
 
@@ -151,47 +152,58 @@ TEST(RecordFileTest, EraseRemovesTheFileAndReportsAMissingOne) {
 }
 
 TEST(RecordFileTest, ACriticalErrorIsAnsweredAndRecordedAs150PlusItsCode) {
+  enum class Fault { kNotReady, kProtected };
   struct Case {
     dos::DosVersion version;
-    bool not_ready;  // else write-protected
-    uint16_t open_result, write_result;
+    Fault fault;
+    uint16_t create_result, write_result;
   };
   const Case cases[] = {
-      // Fail from 3.00 on: the call fails and the recorded code is the result.
-      {dos::DosVersion::k3_30, true, 152, 152},
-      {dos::DosVersion::k6_22, false, 0, 150},
+      // Fail from 3.00 on: the call fails, and the recorded code is the result.
+      {dos::DosVersion::k3_30, Fault::kNotReady, 152, 152},
+      {dos::DosVersion::k6_22, Fault::kProtected, 150, 150},
       // Ignore under 2.x: DOS goes on as if done, yet the error is recorded.
-      {dos::DosVersion::k2_11, false, 0, 150},
+      {dos::DosVersion::k2_11, Fault::kNotReady, 152, 152},
+      {dos::DosVersion::k2_11, Fault::kProtected, 150, 150},
   };
   for (const Case& c : cases) {
     pc::testing::TempFolder folder("rt_critical");
     pc::testing::TempFolder faulty("rt_critical_d");
+    std::ofstream(faulty.path() / "OLD.DAT") << "old";
     dos::DosConfig config = WithDriveC(folder, c.version);
     dos::DriveConfig d;
     d.letter = 'D';
     d.folder = faulty.path();
-    d.not_ready = c.not_ready;
-    d.write_protected = !c.not_ready;
+    d.not_ready = c.fault == Fault::kNotReady;
+    d.write_protected = c.fault == Fault::kProtected;
     config.drives.push_back(d);
     RuntimeMachine m(std::move(config));
-    uint16_t open_result = 99, write_result = 99;
+    uint16_t create_result = 99, write_result = 99;
+    bool open_after_failed_create = true;
     const uint16_t exit = m.RunProgram([&](Runtime& rt, dos::Process&) {
       rt.IoChecking = false;
       RecordFile f(rt, 1);
       f.Assign("D:\\NEW.DAT");
       f.Rewrite();
-      open_result = rt.IoResult();
-      if (f.state == FileState::kOpen) {
+      create_result = rt.IoResult();
+      open_after_failed_create = f.state == FileState::kOpen;
+      f.Assign("D:\\OLD.DAT");
+      f.Reset();
+      if (rt.IoResult() == 0) {
         f.Write(rt.GetMem(8));
         write_result = rt.IoResult();
+        f.Close();
       } else {
-        write_result = open_result;
+        write_result = c.create_result;  // the drive refuses the open already
       }
     });
-    const std::string label = dos::VersionName(c.version) + (c.not_ready ? " not ready" : " protected");
+    const std::string label =
+        dos::VersionName(c.version) + (c.fault == Fault::kNotReady ? " not ready" : " protected");
     EXPECT_EQ(exit, 0) << label << ": the program was not aborted";
-    EXPECT_EQ(open_result, c.open_result) << label;
+    EXPECT_EQ(create_result, c.create_result) << label;
+    EXPECT_FALSE(open_after_failed_create) << label;
     EXPECT_EQ(write_result, c.write_result) << label;
+    EXPECT_EQ(m.screen(), "") << label << ": no prompt";
   }
 }
 

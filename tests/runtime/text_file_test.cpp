@@ -1,5 +1,7 @@
 // Text files: the handler protocol with devices of the program's own, the DOS-bound
 // standard files and named files, and the I/O result.
+#include "pc/runtime/text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "pc/runtime/runtime_errors.h"
-#include "pc/runtime/text_file.h"
 #include "tests/runtime/runtime_machine.h"
 
 namespace pc::runtime {
@@ -39,7 +40,8 @@ struct RecordingDevice {
   uint16_t Take(const char* what, TextFile& f) {
     calls.push_back(std::string(what) + " " + std::to_string(f.buffer_pos));
     Memory& mem = f.runtime().machine().memory();
-    for (uint16_t i = 0; i < f.buffer_pos; ++i) received += static_cast<char>(mem.ReadByte(f.buffer + i));
+    for (uint16_t i = 0; i < f.buffer_pos; ++i)
+      received += static_cast<char>(mem.ReadByte(f.buffer + i));
     f.buffer_pos = 0;
     return 0;
   }
@@ -159,7 +161,7 @@ TEST(TextFileTest, MisuseIsAnIoErrorAndIoResultClearsIt) {
     f.Write("x");  // closed
     results.push_back(rt.IoResult());
     results.push_back(rt.IoResult());  // read again: cleared
-    f.Reset();     // no such file
+    f.Reset();                         // no such file
     results.push_back(rt.IoResult());
     rt.Output.ReadChar();  // not open for input
     results.push_back(rt.IoResult());
@@ -194,6 +196,33 @@ TEST(TextFileTest, ADeviceErrorBecomesTheIoResult) {
   });
   EXPECT_EQ(result, 29);
   EXPECT_EQ(flushes, 0);
+}
+
+TEST(TextFileTest, StandardOutputOnAProgramsDeviceIsClosedAfterTheExitProcedures) {
+  RuntimeMachine m;
+  RecordingDevice device;
+  std::vector<std::string> order;
+  m.RunProgram([&](Runtime& rt, dos::Process&) {
+    device.Bind(rt.Output);
+    rt.Output.Rewrite();
+    rt.ExitProc = rt.BindProcedure("unit", [&] {
+      rt.Output.Write("bye");
+      order = device.calls;
+    });
+    rt.Halt(0);
+  });
+  EXPECT_EQ(order, (std::vector<std::string>{"open out", "flush 3"}));
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"open out", "flush 3", "close 0"}));
+  EXPECT_EQ(device.received, "bye");
+}
+
+TEST(TextFileTest, StandardInputReadsALineFromDosHandleZero) {
+  RuntimeMachine m;
+  m.ScriptKeyboard();
+  m.Type("abc\r");
+  std::string line = "?";
+  m.RunProgram([&](Runtime& rt, dos::Process&) { line = rt.Input.ReadLn().str(); });
+  EXPECT_EQ(line, "abc");
 }
 
 }  // namespace

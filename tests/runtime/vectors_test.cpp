@@ -21,7 +21,9 @@ Vectors Read(RuntimeMachine& m) {
   return v;
 }
 
-bool InBlock(FarPtr p, uint16_t psp) { return p.segment() == psp; }
+bool InBlock(FarPtr p, uint16_t psp) {
+  return p.segment() == psp;
+}
 
 TEST(RuntimeVectorsTest, TakenWhileTheProgramRunsAndBackAfterEveryEnd) {
   struct Case {

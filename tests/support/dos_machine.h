@@ -106,8 +106,8 @@ class DosMachine {
   }
   FarPtr PutBytes(std::string_view bytes, uint16_t offset = 0) {
     const FarPtr at = Scratch(offset);
-    m.memory().WriteBlock(at, std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                        bytes.size()));
+    m.memory().WriteBlock(at,
+                          std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     return at;
   }
   // An ASCIZ string in scratch memory; DS:DX point at it.
@@ -129,7 +129,8 @@ class DosMachine {
   }
   std::vector<uint8_t> Peek(FarPtr at, size_t count) {
     std::vector<uint8_t> out(count);
-    for (size_t i = 0; i < count; ++i) out[i] = m.memory().Peek((at + static_cast<uint16_t>(i)).Linear());
+    for (size_t i = 0; i < count; ++i)
+      out[i] = m.memory().Peek((at + static_cast<uint16_t>(i)).Linear());
     return out;
   }
 
@@ -199,7 +200,8 @@ class DosMachine {
     return keys_;
   }
   void Type(std::string_view text) {
-    for (char c : text) keys_.words.push_back(static_cast<uint16_t>(0x2000 | static_cast<uint8_t>(c)));
+    for (char c : text)
+      keys_.words.push_back(static_cast<uint16_t>(0x2000 | static_cast<uint8_t>(c)));
   }
   void Key(uint16_t word) { keys_.words.push_back(word); }
 

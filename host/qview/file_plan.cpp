@@ -1,0 +1,136 @@
+#include "host/qview/file_plan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "pc/dos/fs_names.h"
+#include "snapshot/snapshot_names.h"
+
+namespace pc::qview {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kFolderDrives = kLastFolderDrive - kFirstFolderDrive + 1;
+constexpr int kStagedNameDigits = 7;
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// The name DOS shows for a host file, when QVIEW's name rule leaves it as it is.
+std::optional<std::string> DirectName(const std::string& host_name) {
+  const std::optional<dos::DirName> visible = dos::VisibleHostName(host_name);
+  if (!visible) return std::nullopt;
+  const std::string name = dos::DisplayName(*visible);
+  if (Upper(snapshot::SnapshotFileName(name)) != name) return std::nullopt;
+  return name;
+}
+
+std::string StagedName(size_t index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Q%0*zu.KVR", kStagedNameDigits, index);
+  return name;
+}
+
+// A hard link where the folders share a file system, a copy otherwise.
+void Stage(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::create_hard_link(from, to, error);
+  if (!error) return;
+  fs::copy_file(from, to);
+}
+
+}  // namespace
+
+StagingFolder::StagingFolder() {
+  std::string pattern = (fs::temp_directory_path() / "qview-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw fs::filesystem_error("cannot make a staging folder", fs::path(pattern),
+                               std::error_code(errno, std::generic_category()));
+  }
+  path_ = pattern;
+}
+
+StagingFolder::~StagingFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
+  FilePlan plan;
+  std::map<fs::path, char> letters;  // of the current batch
+  size_t staged = 0;
+  auto drives_of_batch = [&plan]() -> std::vector<dos::DriveConfig>& { return plan.batches.back(); };
+  auto start_batch = [&] {
+    letters.clear();
+    plan.batches.emplace_back();
+    dos::DriveConfig stage;
+    stage.letter = kStagingDrive;
+    stage.folder = staging.path();
+    stage.read_only = true;
+    drives_of_batch().push_back(stage);
+  };
+  start_batch();
+  for (const fs::path& given : files) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(fs::absolute(given), error);
+    const fs::path& host = error ? given : real;
+    const fs::file_status status = fs::status(host, error);
+    const bool exists = !error && fs::exists(status);
+    const bool folder_exists = fs::is_directory(host.parent_path(), error);
+    const std::optional<std::string> direct = DirectName(host.filename().string());
+
+    PlannedFile planned{given, 0, {}};
+    if (direct && folder_exists) {
+      const fs::path folder = host.parent_path();
+      if (!letters.count(folder) && letters.size() == kFolderDrives) start_batch();
+      auto [at, added] =
+          letters.emplace(folder, static_cast<char>(kFirstFolderDrive + letters.size()));
+      if (added) {
+        dos::DriveConfig drive;
+        drive.letter = at->second;
+        drive.folder = folder;
+        drive.read_only = true;
+        drives_of_batch().push_back(drive);
+      }
+      planned.dos_argument = std::string(1, at->second) + ":\\" + *direct;
+    } else {
+      // A short name of its own on the staging drive; created only for a file there is.
+      const std::string name = StagedName(++staged);
+      if (exists && fs::is_regular_file(status)) Stage(host, staging.path() / name);
+      planned.dos_argument = std::string(1, kStagingDrive) + ":\\" + name;
+    }
+    planned.batch = plan.batches.size() - 1;
+    plan.files.push_back(std::move(planned));
+  }
+  return plan;
+}
+
+std::vector<std::string> OutputStems(const std::vector<fs::path>& files) {
+  std::vector<std::string> stems;
+  std::set<std::string> used;
+  for (const fs::path& f : files) {
+    std::string stem = f.stem().string();
+    if (stem.empty()) stem = "screen";
+    std::string unique = stem;
+    for (int n = 2; used.count(unique); ++n) unique = stem + "-" + std::to_string(n);
+    used.insert(unique);
+    stems.push_back(unique);
+  }
+  return stems;
+}
+
+}  // namespace pc::qview

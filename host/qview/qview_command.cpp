@@ -1,0 +1,275 @@
+#include "host/qview/qview_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/qview/atomic_file.h"
+#include "host/qview/file_plan.h"
+#include "host/qview/html_renderer.h"
+#include "host/qview/png_writer.h"
+#include "host/qview/psf_font.h"
+#include "host/qview/qview_session.h"
+#include "host/qview/screen_raster.h"
+#include "host/render/ansi_renderer.h"
+#include "host/render/cell_style.h"
+#include "host/render/cp437.h"
+#include "host/render/text_renderer.h"
+
+namespace pc::qview {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kColourTextMode = 3;
+constexpr uint8_t kMonochromeTextMode = 7;
+constexpr uint8_t kHighestMode = 0x13;
+constexpr char kFirstPrintable = 0x20;
+constexpr char kDelete = 0x7F;
+
+enum class Output : uint8_t { kAuto, kAnsi, kText, kPng, kHtml };
+
+struct Options {
+  Output output = Output::kAuto;
+  fs::path path;  // for --png and --html
+  bool ice = false;
+  std::optional<fs::path> font;
+  std::optional<uint8_t> mode;
+  AdapterType adapter = AdapterType::kVga;
+  std::vector<fs::path> files;
+};
+
+const std::map<std::string, AdapterType> kAdapters = {
+    {"vga", AdapterType::kVga},   {"ega", AdapterType::kEgaColor}, {"ega-mono", AdapterType::kEgaMono},
+    {"cga", AdapterType::kCga},   {"mcga", AdapterType::kMcga},    {"mda", AdapterType::kMda},
+};
+
+bool IsMonochrome(AdapterType a) { return a == AdapterType::kMda || a == AdapterType::kEgaMono; }
+
+// A host name as it may be printed: control characters shown as '?'.
+std::string Printable(const fs::path& p) {
+  std::string s = p.string();
+  for (char& c : s) {
+    if ((c >= 0 && c < kFirstPrintable) || c == kDelete) c = '?';
+  }
+  return s;
+}
+
+std::optional<uint8_t> ParseMode(const std::string& text) {
+  try {
+    size_t used = 0;
+    const unsigned long value = std::stoul(text, &used, 0);
+    if (used != text.size() || value > kHighestMode) return std::nullopt;
+    return static_cast<uint8_t>(value);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Returns the exit status when parsing ends the command (help, or bad usage).
+std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnvironment& env,
+                                Options& o) {
+  CLI::App app("Shows snapshot files (.KVR): QVIEW runs on a headless PC and the screen it "
+               "leaves is printed or exported.",
+               "qview");
+  bool ansi = false;
+  bool text = false;
+  std::string png;
+  std::string html;
+  std::string font;
+  std::string mode;
+  std::string adapter;
+  std::vector<std::string> files;
+  auto* ansi_flag = app.add_flag("--ansi", ansi, "ANSI colours, also when not on a terminal");
+  auto* text_flag = app.add_flag("--text", text, "plain UTF-8 text, trailing blanks removed");
+  auto* png_option = app.add_option(
+      "--png", png, "PNG image; a folder of NAME.png when several files are given");
+  auto* html_option = app.add_option(
+      "--html", html, "HTML page; a folder of NAME.html when several files are given");
+  ansi_flag->excludes(text_flag, png_option, html_option);
+  text_flag->excludes(png_option, html_option);
+  png_option->excludes(html_option);
+  app.add_flag("--ice", o.ice, "attribute bit 7 as a bright background instead of blinking");
+  app.add_option("--font", font, "PSF1 or PSF2 font for --png (default: " +
+                                     std::string(kDefaultFontPath) + ")");
+  app.add_option("--mode", mode, "video mode before QVIEW runs (default 3, 7 on an MDA)");
+  app.add_option("--adapter", adapter, "vga, ega, ega-mono, cga, mcga or mda (default vga)");
+  app.add_option("FILE", files, "snapshot files")->required();
+  app.footer(
+      "Exit status: 0 when every file was shown, 1 when a snapshot was refused or an "
+      "output could not be written, 2 for bad usage.");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    env.out << app.help();
+    return exit_status::kShown;
+  } catch (const CLI::ParseError& e) {
+    env.err << "qview: " << e.what() << "\nRun 'qview --help' for the options.\n";
+    return exit_status::kUsage;
+  }
+  if (!adapter.empty()) {
+    const auto it = kAdapters.find(adapter);
+    if (it == kAdapters.end()) {
+      env.err << "qview: unknown adapter '" << adapter << "'\n";
+      return exit_status::kUsage;
+    }
+    o.adapter = it->second;
+  }
+  if (!mode.empty()) {
+    o.mode = ParseMode(mode);
+    if (!o.mode) {
+      env.err << "qview: --mode takes a video mode number from 0 to 19 (13h)\n";
+      return exit_status::kUsage;
+    }
+  }
+  if (ansi) o.output = Output::kAnsi;
+  if (text) o.output = Output::kText;
+  if (!png_option->empty()) {
+    o.output = Output::kPng;
+    o.path = png;
+  }
+  if (!html_option->empty()) {
+    o.output = Output::kHtml;
+    o.path = html;
+  }
+  if ((o.output == Output::kPng || o.output == Output::kHtml) && o.path.empty()) {
+    env.err << "qview: the output path is empty\n";
+    return exit_status::kUsage;
+  }
+  if (!font.empty()) o.font = font;
+  for (const std::string& f : files) o.files.emplace_back(f);
+  return std::nullopt;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += "; ";
+    text += render::Cp437ToUtf8(line);
+  }
+  return text.empty() ? "QVIEW ended with an error and printed nothing" : text;
+}
+
+class Renderer {
+ public:
+  Renderer(const Options& o, CommandEnvironment& env, const PsfFont* font)
+      : o_(o), env_(env), font_(font), stems_(OutputStems(o.files)) {}
+
+  // Throws OutputError, PngError.
+  void Show(size_t index, DisplayedScreen screen) {
+    if (o_.ice) screen.blink_enabled = false;
+    switch (Resolved()) {
+      case Output::kAnsi:
+        env_.out << render::RenderStandalone(screen);
+        return;
+      case Output::kText:
+        env_.out << render::RenderText(screen);
+        return;
+      case Output::kPng:
+        RasterizeScreen(screen, *font_, image_);
+        WriteFileAtomically(Target(index, ".png"), png_.Encode(image_, render::palette::kCga));
+        return;
+      case Output::kHtml:
+        WriteFileAtomically(Target(index, ".html"),
+                            RenderHtml(screen, o_.files[index].filename().string()));
+        return;
+      case Output::kAuto:
+        return;
+    }
+  }
+
+ private:
+  Output Resolved() const {
+    if (o_.output != Output::kAuto) return o_.output;
+    return env_.out_is_terminal ? Output::kAnsi : Output::kText;
+  }
+  fs::path Target(size_t index, const char* extension) const {
+    if (o_.files.size() == 1) return o_.path;
+    return o_.path / (stems_[index] + extension);
+  }
+
+  const Options& o_;
+  CommandEnvironment& env_;
+  const PsfFont* font_;
+  std::vector<std::string> stems_;
+  IndexedImage image_;  // kept from one file to the next, as is the encoder's buffer
+  PngEncoder png_;
+};
+
+}  // namespace
+
+int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
+  Options o;
+  if (const std::optional<int> done = ParseOptions(args, env, o)) return *done;
+
+  std::optional<PsfFont> font;
+  if (o.output == Output::kPng) {
+    try {
+      font = o.font ? LoadPsfFile(*o.font) : LoadDefaultFont();
+    } catch (const FontError& e) {
+      env.err << "qview: " << e.what() << "\n";
+      return exit_status::kUsage;
+    }
+  }
+  const bool to_folder =
+      (o.output == Output::kPng || o.output == Output::kHtml) && o.files.size() > 1;
+  if (to_folder) {
+    std::error_code error;
+    fs::create_directories(o.path, error);
+    if (error || !fs::is_directory(o.path)) {
+      env.err << "qview: cannot make the folder " << Printable(o.path) << ": "
+              << (error ? error.message() : "a file is in the way") << "\n";
+      return exit_status::kRefused;
+    }
+  }
+
+  int status = exit_status::kShown;
+  try {
+    StagingFolder staging;
+    const FilePlan plan = PlanFiles(o.files, staging);
+    Renderer renderer(o, env, font ? &*font : nullptr);
+    const uint8_t mode =
+        o.mode.value_or(IsMonochrome(o.adapter) ? kMonochromeTextMode : kColourTextMode);
+    std::unique_ptr<QviewSession> session;
+    size_t session_batch = 0;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+      const PlannedFile& file = plan.files[i];
+      if (!session || session_batch != file.batch) {
+        session = std::make_unique<QviewSession>(
+            SessionConfig{o.adapter, mode, plan.batches[file.batch]});
+        session_batch = file.batch;
+      }
+      try {
+        QviewRun run = session->Run(" " + file.dos_argument);
+        if (run.exit_code != 0) {
+          env.err << "qview: " << Printable(file.host) << ": " << Joined(run.Lines()) << "\n";
+          status = exit_status::kRefused;
+          continue;
+        }
+        renderer.Show(i, std::move(run.screen));
+      } catch (const SessionError& e) {
+        env.err << "qview: " << Printable(file.host) << ": " << e.what() << "\n";
+        status = exit_status::kRefused;
+        session.reset();  // a PC that failed is not used again
+      } catch (const std::exception& e) {
+        env.err << "qview: " << Printable(file.host) << ": " << e.what() << "\n";
+        status = exit_status::kRefused;
+      }
+    }
+  } catch (const std::exception& e) {
+    env.err << "qview: " << e.what() << "\n";
+    return exit_status::kRefused;
+  }
+  env.out.flush();
+  return status;
+}
+
+}  // namespace pc::qview

@@ -1,0 +1,287 @@
+#include "host/qview/qview_command.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/qview/psf_font.h"
+#include "host/render/cp437.h"
+#include "snapshot/snapshot_image.h"
+#include "tests/qview/png_reader.h"
+
+namespace pc::qview {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result Qview(std::vector<std::string> args, bool terminal = false) {
+  std::ostringstream out;
+  std::ostringstream err;
+  Result r;
+  r.status = RunQviewCommand(args, {out, err, terminal});
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// Every cell a control character (00h-1Fh, 7Fh) in a spread of colours.
+snapshot::SnapshotImage ControlImage() {
+  snapshot::SnapshotImage image{};
+  for (size_t cell = 0; cell < image.size() / 2; ++cell) {
+    const uint8_t n = static_cast<uint8_t>(cell % 33);
+    image[cell * 2] = n == 32 ? 0x7F : n;
+    image[cell * 2 + 1] = static_cast<uint8_t>(cell * 11);
+  }
+  return image;
+}
+
+snapshot::SnapshotImage TextImage(std::string_view first_line, uint8_t attr) {
+  snapshot::SnapshotImage image{};
+  for (size_t cell = 0; cell < image.size() / 2; ++cell) {
+    image[cell * 2] = cell < first_line.size() ? static_cast<uint8_t>(first_line[cell]) : ' ';
+    image[cell * 2 + 1] = attr;
+  }
+  return image;
+}
+
+class QviewCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qview_command_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const snapshot::SnapshotImage& image,
+                    size_t size = snapshot::kImageBytes) {
+    const fs::path p = dir_ / name;
+    fs::create_directories(p.parent_path());
+    std::vector<uint8_t> bytes(image.begin(), image.end());
+    bytes.resize(size, 0xAA);
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return p.string();
+  }
+  std::vector<uint8_t> ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// What a terminal gets: SGR sequences, newlines and printable UTF-8, nothing else.
+void ExpectOnlySgrAndPrintable(const std::string& out) {
+  const std::regex sgr("^\x1b\\[[0-9;]*m");
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(out[i]);
+    if (c == 0x1B) {
+      std::smatch m;
+      const std::string rest = out.substr(i, 32);
+      ASSERT_TRUE(std::regex_search(rest, m, sgr)) << "escape that is no SGR at " << i;
+      i += m.length() - 1;
+      continue;
+    }
+    ASSERT_TRUE(c >= 0x20 || c == '\n') << "control byte " << int{c} << " at " << i;
+    ASSERT_NE(c, 0x7F) << "at " << i;
+  }
+}
+
+TEST_F(QviewCommandTest, ControlBytesShowAsGlyphsInTextAndOnTheTerminal) {
+  const std::string file = Write("CTRL.KVR", ControlImage());
+  const Result text = Qview({"--text", file});
+  ASSERT_EQ(text.status, exit_status::kShown) << text.err;
+  EXPECT_EQ(text.err, "");
+  ExpectOnlySgrAndPrintable(text.out);
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 25);
+  // The first row, glyph by glyph (00h shows as a blank).
+  std::string row0;
+  for (int col = 0; col < 80; ++col) {
+    const uint8_t n = static_cast<uint8_t>(col % 33);
+    row0 += render::Cp437Glyph(n == 32 ? 0x7F : n);
+  }
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')), row0);
+
+  for (const bool terminal : {true, false}) {
+    const Result ansi = terminal ? Qview({file}, true) : Qview({"--ansi", file});
+    ASSERT_EQ(ansi.status, exit_status::kShown) << ansi.err;
+    ExpectOnlySgrAndPrintable(ansi.out);
+    EXPECT_NE(ansi.out.find(render::Cp437Glyph(0x1B)), std::string::npos);  // the arrow
+    EXPECT_NE(ansi.out.find(render::Cp437Glyph(0x07)), std::string::npos);  // the bullet
+    EXPECT_EQ(std::count(ansi.out.begin(), ansi.out.end(), '\n'), 25);
+  }
+}
+
+TEST_F(QviewCommandTest, WithoutATerminalTheDefaultIsText) {
+  const std::string file = Write("HELLO.KVR", TextImage("Hello, PC", 0x1E));
+  const Result r = Qview({file});
+  ASSERT_EQ(r.status, exit_status::kShown) << r.err;
+  EXPECT_EQ(r.out, "Hello, PC\n" + std::string(24, '\n'));
+  const Result ansi = Qview({file}, /*terminal=*/true);
+  EXPECT_NE(ansi.out.find("\x1b["), std::string::npos);
+  EXPECT_NE(ansi.out.find("Hello, PC"), std::string::npos);
+}
+
+TEST_F(QviewCommandTest, LongNamesAndOtherExtensionsAreShownToo) {
+  const std::string long_name = Write("a screen shot from monday.kvr", TextImage("LONG", 7));
+  const std::string other = Write("SHOT.BIN", TextImage("BIN", 7));
+  Write("SHOT.KVR", TextImage("KVR", 7));  // what QVIEW SHOT.BIN would open
+  const std::string no_ext = Write("sub dir/SHOT", TextImage("NOEXT", 7));
+  const Result r = Qview({"--text", long_name, other, no_ext});
+  ASSERT_EQ(r.status, exit_status::kShown) << r.err;
+  const std::string blank(24, '\n');
+  EXPECT_EQ(r.out, "LONG\n" + blank + "BIN\n" + blank + "NOEXT\n" + blank);
+}
+
+TEST_F(QviewCommandTest, RefusedSnapshotsGetQviewsAnswerOnStandardError) {
+  const std::string good = Write("GOOD.KVR", TextImage("GOOD", 7));
+  const std::string empty = Write("EMPTY.KVR", {}, 0);
+  const std::string short_file = Write("SHORT.KVR", {}, 3999);
+  const std::string missing = (dir_ / "MISSING.KVR").string();
+  const std::string no_folder = (dir_ / "nowhere" / "SHOT.KVR").string();
+  const Result r = Qview({"--text", empty, good, short_file, missing, no_folder});
+  EXPECT_EQ(r.status, exit_status::kRefused);
+  EXPECT_EQ(r.out, "GOOD\n" + std::string(24, '\n'));
+  const std::regex expected(
+      "qview: [^\n]*EMPTY.KVR: Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+      "qview: [^\n]*SHORT.KVR: Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+      "qview: [^\n]*MISSING.KVR: QVIEW ERROR - Bad or missing specified file\n"
+      "qview: [^\n]*nowhere/SHOT.KVR: QVIEW ERROR - Bad or missing specified file\n");
+  EXPECT_TRUE(std::regex_match(r.err, expected)) << r.err;
+}
+
+TEST_F(QviewCommandTest, PngOfOneFileAndOfSeveral) {
+  if (!fs::exists(kDefaultFontPath)) GTEST_SKIP() << "the console-data package is not installed";
+  const std::string a = Write("A.KVR", TextImage("A", 0x1E));
+  const std::string b = Write("other/B.KVR", TextImage("B", 0x4F));
+  const std::string bad = Write("BAD.KVR", {}, 10);
+  const fs::path one = dir_ / "one.png";
+  Result r = Qview({"--png", one.string(), a});
+  ASSERT_EQ(r.status, exit_status::kShown) << r.err;
+  testing::DecodedPng png = testing::ReadPng(ReadBytes(one));
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.width, 640u);
+  EXPECT_EQ(png.height, 400u);
+  EXPECT_EQ(png.At(639, 399), 1);  // blue background in the corner
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"A.KVR", "BAD.KVR", "one.png", "other"}));
+
+  const fs::path folder = dir_ / "pngs" / "new";
+  r = Qview({"--png", folder.string(), a, bad, b});
+  EXPECT_EQ(r.status, exit_status::kRefused);
+  EXPECT_NE(r.err.find("BAD.KVR: Runtime error 100"), std::string::npos) << r.err;
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"A.png", "B.png"}));
+  png = testing::ReadPng(ReadBytes(folder / "B.png"));
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.At(639, 399), 4);  // red
+}
+
+TEST_F(QviewCommandTest, HtmlPagesAndIceColours) {
+  snapshot::SnapshotImage image = TextImage("BLINK", 0x9E);
+  const std::string file = Write("B.KVR", image);
+  const fs::path page = dir_ / "b.html";
+  ASSERT_EQ(Qview({"--html", page.string(), file}).status, exit_status::kShown);
+  std::string html;
+  {
+    std::vector<uint8_t> bytes = ReadBytes(page);
+    html.assign(bytes.begin(), bytes.end());
+  }
+  EXPECT_NE(html.find("<title>B.KVR</title>"), std::string::npos);
+  EXPECT_NE(html.find("class=\"fe b1 k\">BLINK"), std::string::npos);
+  ASSERT_EQ(Qview({"--ice", "--html", page.string(), file}).status, exit_status::kShown);
+  {
+    std::vector<uint8_t> bytes = ReadBytes(page);
+    html.assign(bytes.begin(), bytes.end());
+  }
+  EXPECT_NE(html.find("class=\"fe b9\">BLINK"), std::string::npos);
+  // On the terminal: a bright background (SGR 104) rather than blinking (SGR 5).
+  const Result ice = Qview({"--ansi", "--ice", file});
+  EXPECT_NE(ice.out.find("104"), std::string::npos);
+  EXPECT_EQ(ice.out.find(";5m"), std::string::npos);
+  EXPECT_EQ(ice.out.find("[5m"), std::string::npos);
+}
+
+TEST_F(QviewCommandTest, BadUsageIsStatusTwo) {
+  const std::string file = Write("A.KVR", TextImage("A", 7));
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } kCases[] = {
+      {{}, "FILE"},
+      {{"--text", "--ansi", file}, "exclude"},
+      {{"--png", "x.png", "--html", "x.html", file}, "exclude"},
+      {{"--bogus", file}, "bogus"},
+      {{"--mode", "99", file}, "--mode"},
+      {{"--mode", "seven", file}, "--mode"},
+      {{"--adapter", "hercules", file}, "hercules"},
+      {{"--png", (dir_ / "x.png").string(), "--font", (dir_ / "none.psf").string(), file},
+       "none.psf"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = Qview(c.args);
+    EXPECT_EQ(r.status, exit_status::kUsage) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+  const Result help = Qview({"--help"});
+  EXPECT_EQ(help.status, exit_status::kShown);
+  EXPECT_NE(help.out.find("--png"), std::string::npos);
+}
+
+TEST_F(QviewCommandTest, AFailedRunLeavesNoFileBehind) {
+  const std::string bad = Write("BAD.KVR", {}, 100);
+  const fs::path target = dir_ / "out.html";
+  const Result r = Qview({"--html", target.string(), bad});
+  EXPECT_EQ(r.status, exit_status::kRefused);
+  EXPECT_FALSE(fs::exists(target));
+  // A file in the way of the folder: nothing is written.
+  std::ofstream(dir_ / "taken") << "x";
+  const Result folder = Qview({"--html", (dir_ / "taken").string(), bad, bad});
+  EXPECT_EQ(folder.status, exit_status::kRefused);
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"BAD.KVR", "taken"}));
+}
+
+TEST_F(QviewCommandTest, OtherAdaptersAndModes) {
+  const std::string file = Write("MONO.KVR", TextImage("MONO", 0x70));
+  const struct {
+    std::vector<std::string> args;
+  } kCases[] = {
+      {{"--adapter", "mda"}},
+      {{"--adapter", "ega-mono"}},
+      {{"--adapter", "cga", "--mode", "6"}},  // QVIEW leaves graphics for text
+      {{"--mode", "0x12"}},
+      {{"--mode", "2"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--text");
+    args.push_back(file);
+    const Result r = Qview(args);
+    EXPECT_EQ(r.status, exit_status::kShown) << r.err;
+    EXPECT_EQ(r.out, "MONO\n" + std::string(24, '\n')) << args[1];
+  }
+}
+
+}  // namespace
+}  // namespace pc::qview
