@@ -1,13 +1,22 @@
 // The `pc` front end at an idle PC: how many virtual seconds pass per host second when
-// nothing happens (headless), and what one interactive slice (10 ms of PC time, the
-// screen read and an unchanged frame drawn) costs the host; at 100 slices a second that
-// cost times 100 is the front end's share of a core while the PC idles.
+// nothing happens (headless), what one interactive slice (10 ms of PC time, the screen
+// read and an unchanged frame drawn) costs the host (at 100 slices a second, that cost
+// times 100 is the front end's share of a core while the PC idles), and how long a key
+// typed in a pseudo-terminal takes to come back drawn on the screen.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
+#include "host/pc/interactive.h"
 #include "host/pc/machine_setup.h"
 #include "host/pc/pacer.h"
 #include "host/pc/terminal_frame.h"
@@ -17,7 +26,10 @@ namespace pc::host {
 namespace {
 
 constexpr uint8_t kKeyboardVector = 0x16;
+constexpr uint8_t kVideoVector = 0x10;
 constexpr uint8_t kReadKey = 0x00;
+constexpr uint8_t kTeletype = 0x0E;
+constexpr uint16_t kPageAndColour = 0x0007;
 
 // A PC whose program waits for a key in INT 16h, as a DOS prompt does.
 MachineConfig KeyWaitMachine() {
@@ -93,6 +105,80 @@ void BM_InteractiveIdleSlice(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_InteractiveIdleSlice)->UseRealTime();
+
+// Types a key into the front end running in a pseudo-terminal and waits for the echo
+// machine's output of it to be drawn: the time from the key to the screen.
+void BM_InteractiveKeyToScreen(benchmark::State& state) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 100;
+  ws.ws_row = 30;
+  if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+    state.SkipWithError("openpty failed");
+    return;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    ::login_tty(slave);
+    InteractiveSetup setup;
+    setup.machine.boot = [](Machine& m) {
+      while (true) {
+        m.regs().set_ah(kReadKey);
+        m.cpu().Interrupt(kKeyboardVector);
+        m.regs().set_ah(kTeletype);
+        m.regs().bx = kPageAndColour;
+        m.cpu().Interrupt(kVideoVector);
+      }
+    };
+    setup.adapter_name = "VGA";
+    ::_exit(RunInteractive(std::move(setup), std::cerr));
+  }
+  ::close(slave);
+  std::string seen;
+  auto read_until = [&](char c) {
+    char buf[4096];
+    while (seen.find(c) == std::string::npos) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return false;
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  };
+  // The first frame is drawn once the machine runs; the status line is drawn with it.
+  if (!read_until(':')) state.SkipWithError("no first frame");
+  ::usleep(200000);
+  {
+    char buf[65536];
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    FILE* f = fopen("/tmp/first_frame.bin", "wb");
+    fwrite(seen.data(), 1, seen.size(), f);
+    fclose(f);
+  }
+  for (auto _ : state) {
+    seen.clear();
+    const auto start = std::chrono::steady_clock::now();
+    if (::write(master, "#", 1) != 1 || !read_until('#')) {
+      fprintf(stderr, "output so far: %zu bytes: %s\n", seen.size(), seen.c_str());
+      state.SkipWithError("the key did not come back");
+      break;
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ::usleep(20000);  // let the PC idle between keys, as a typist does
+  }
+  ::kill(child, SIGTERM);
+  ::waitpid(child, nullptr, 0);
+  ::close(master);
+}
+BENCHMARK(BM_InteractiveKeyToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pc::host

@@ -10,6 +10,5 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return pc::qview::RunQviewCommand(
-      args, {std::cout, std::cerr, isatty(STDOUT_FILENO) == 1});
+  return pc::qview::RunQviewCommand(args, {std::cout, std::cerr, isatty(STDOUT_FILENO) == 1});
 }

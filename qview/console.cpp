@@ -34,7 +34,9 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr std::string_view kBreakEcho = "^C\r\n";
 constexpr uint16_t kDeviceNotOpenForInput = runtime::rterr::kNotOpenForInput;
 
-bool IsTextMode(uint8_t m) { return m <= mode::kLastColourText || m == mode::kMonochromeText; }
+bool IsTextMode(uint8_t m) {
+  return m <= mode::kLastColourText || m == mode::kMonochromeText;
+}
 
 }  // namespace
 
@@ -51,8 +53,8 @@ Console::Console(runtime::Runtime& rt, VideoCalls& video) : rt_(rt), video_(vide
   attr_ = static_cast<uint8_t>(video_.AttributeAtCursor(page_) & ~kBlinkBit);
 
   // Ctrl-Break is the console's while the program runs.
-  const runtime::DosRegisters old = rt_.Dos(
-      {.ax = runtime::DosRegisters::Function(dos::fn::kGetVector, vec::kCtrlBreak)});
+  const runtime::DosRegisters old =
+      rt_.Dos({.ax = runtime::DosRegisters::Function(dos::fn::kGetVector, vec::kCtrlBreak)});
   saved_ctrl_break_ = FarPtr(old.es, old.bx);
   const FarPtr handler =
       rt_.process().code().Bind("QVIEW: Ctrl-Break", [this](Machine&) { OnCtrlBreak(); });
@@ -68,7 +70,9 @@ Console::Console(runtime::Runtime& rt, VideoCalls& video) : rt_(rt), video_(vide
   out.Rewrite();
 }
 
-void Console::OnCtrlBreak() { break_pending_ = true; }
+void Console::OnCtrlBreak() {
+  break_pending_ = true;
+}
 
 void Console::RestoreCtrlBreak() {
   rt_.Dos({.ax = runtime::DosRegisters::Function(dos::fn::kSetVector, vec::kCtrlBreak),

@@ -15,8 +15,12 @@ constexpr uint16_t kOneCell = 1;
 constexpr uint16_t Word(uint8_t high, uint8_t low) {
   return static_cast<uint16_t>(high << 8 | low);
 }
-constexpr uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-constexpr uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w); }
+constexpr uint8_t High(uint16_t w) {
+  return static_cast<uint8_t>(w >> 8);
+}
+constexpr uint8_t Low(uint16_t w) {
+  return static_cast<uint8_t>(w);
+}
 }  // namespace
 
 VideoCalls::Regs VideoCalls::Call(Regs in) {
@@ -37,7 +41,9 @@ VideoModeInfo VideoCalls::GetMode() {
   return {static_cast<uint8_t>(Low(out.ax) & kModeMask), High(out.ax), High(out.bx)};
 }
 
-void VideoCalls::SetMode(uint8_t mode) { Call({.ax = Word(video_function::kSetMode, mode)}); }
+void VideoCalls::SetMode(uint8_t mode) {
+  Call({.ax = Word(video_function::kSetMode, mode)});
+}
 
 uint8_t VideoCalls::LastRow() {
   // DL stays 0 when the BIOS does not know the function.

@@ -34,6 +34,8 @@ std::string ReplaceExtension(std::string_view name, std::string_view ext) {
   return result;
 }
 
-std::string SnapshotFileName(std::string_view name) { return ReplaceExtension(name, kExtension); }
+std::string SnapshotFileName(std::string_view name) {
+  return ReplaceExtension(name, kExtension);
+}
 
 }  // namespace pc::snapshot

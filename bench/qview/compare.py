@@ -13,6 +13,7 @@ it is missing and this runs as root. Python's standard library only.
 import argparse
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -103,9 +104,19 @@ def run(cmd):
 
 
 def timed(fn):
+    """Wall time and CPU time (user + system of the children) of fn, in seconds."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     fn()
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def median_of(fn, repeat):
+    runs = [timed(fn) for _ in range(repeat)]
+    return statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)
 
 
 def peak_kb(cmd):
@@ -152,8 +163,8 @@ def main():
         one = files[1 % len(files)]
         single_q = [args.qview, "--png", os.path.join(tmp, "one.png"), one]
         single_a = ansilove_cmd(ansilove, one, os.path.join(tmp, "one-a.png"))
-        t_qview_one = statistics.median(timed(lambda: run(single_q)) for _ in range(args.repeat))
-        t_ansilove_one = statistics.median(timed(lambda: run(single_a)) for _ in range(args.repeat))
+        t_qview_one = median_of(lambda: run(single_q), args.repeat)
+        t_ansilove_one = median_of(lambda: run(single_a), args.repeat)
 
         mem_q_all = peak_kb(qview_all)
         mem_q_one = peak_kb(single_q)
@@ -163,23 +174,31 @@ def main():
     def ratio(a, b):
         return a / b if b > 0 else float("inf")
 
-    n = args.count
-    print("snapshots: %d (%d rendered by qview)" % (n, shown))
-    print("%-34s %10s %10s %8s %s" % ("", "qview", "ansilove", "ratio", "goal"))
-    r_all = ratio(t_ansilove_all, t_qview_all)
-    r_one = ratio(t_ansilove_one, t_qview_one)
-    print("%-34s %9.3fs %9.3fs %7.1fx %s" % ("%d snapshots (1 call vs %d calls)" % (n, n),
-                                              t_qview_all, t_ansilove_all, r_all,
-                                              ">= 10x " + ("met" if r_all >= 10 else "MISSED")))
-    print("%-34s %8.1fms %8.1fms %7.1fx %s" % ("one snapshot (median of %d)" % args.repeat,
-                                              t_qview_one * 1e3, t_ansilove_one * 1e3, r_one,
-                                              ">= 2x " + ("met" if r_one >= 2 else "MISSED")))
-    print("%-34s %8.1fMB %8.1fMB %8s %s" % ("peak memory, one snapshot", mem_q_one / 1024,
-                                            mem_a_one / 1024, "",
-                                            "below " + ("met" if mem_q_one < mem_a_one else "MISSED")))
-    print("%-34s %8.1fMB %10s %8s %s" % ("peak memory, %d in one call" % n, mem_q_all / 1024, "",
-                                         "", "below " + ("met" if mem_q_all < mem_a_one else "MISSED")))
+    def verdict(value, goal):
+        return "met" if value >= goal else "MISSED"
 
+    n = args.count
+    load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
+    print("snapshots: %d (%d rendered by qview); load average %.1f on %d CPUs" % (
+        n, shown, load, os.cpu_count() or 0))
+    print("%-40s %10s %10s %8s  %s" % ("", "qview", "ansilove", "ratio", "goal"))
+    rows = [
+        ("%d snapshots, wall (1 call vs %d)" % (n, n), t_qview_all[0], t_ansilove_all[0], 10),
+        ("%d snapshots, CPU" % n, t_qview_all[1], t_ansilove_all[1], 10),
+        ("one snapshot, wall (median of %d)" % args.repeat, t_qview_one[0], t_ansilove_one[0], 2),
+        ("one snapshot, CPU", t_qview_one[1], t_ansilove_one[1], 2),
+    ]
+    for label, ours_t, theirs_t, goal in rows:
+        r = ratio(theirs_t, ours_t)
+        unit, scale = ("s", 1) if ours_t >= 0.1 or theirs_t >= 1 else ("ms", 1e3)
+        print("%-40s %8.2f%-2s %8.2f%-2s %7.1fx  >= %dx %s" % (
+            label, ours_t * scale, unit, theirs_t * scale, unit, r, goal, verdict(r, goal)))
+    print("%-40s %8.1fMB %8.1fMB %8s  below: %s" % (
+        "peak memory, one snapshot", mem_q_one / 1024, mem_a_one / 1024, "",
+        "met" if mem_q_one < mem_a_one else "MISSED"))
+    print("%-40s %8.1fMB %10s %8s  below: %s" % (
+        "peak memory, %d in one call" % n, mem_q_all / 1024, "", "",
+        "met" if mem_q_all < mem_a_one else "MISSED"))
 
 if __name__ == "__main__":
     main()

@@ -1,9 +1,7 @@
 #include "host/pc/machine_setup.h"
 
-#include <memory>
-
 #include "host/pc/status_line.h"
-#include "pc/dos/dos.h"
+#include "pc/dos/dos_boot.h"
 
 namespace pc::host {
 
@@ -18,16 +16,7 @@ MachineConfig BuildMachineConfig(const PcOptions& options) {
   MachineConfig config;
   config.adapter = options.adapter;
   config.rom = options.rom;
-  const dos::DosConfig dos_config = BuildDosConfig(options);
-  config.boot = [dos_config](Machine& m) {
-    auto kernel = std::make_unique<dos::Dos>(m, dos_config);
-    dos::Dos& dos = *kernel;
-    m.set_operating_system(std::move(kernel));
-    dos.Install();
-    dos.CreateRootProcess();
-    dos.Execute(dos_config.shell, "");
-    dos.IdleForever();
-  };
+  config.boot = dos::MakeDosBoot(BuildDosConfig(options));
   return config;
 }
 

@@ -23,8 +23,8 @@ std::string Reason(const std::filesystem::path& path, const char* what, int erro
 // A name in the target's folder that nothing else uses: ".NAME.qview-PID-N".
 std::filesystem::path TemporaryName(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
-  const std::string name = "." + target.filename().string() + ".qview-" +
-                           std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const std::string name = "." + target.filename().string() + ".qview-" + std::to_string(getpid()) +
+                           "-" + std::to_string(counter++);
   return target.parent_path() / name;
 }
 
@@ -70,8 +70,8 @@ void WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
 }
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view text) {
-  WriteFileAtomically(target, std::span<const uint8_t>(
-                                  reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  WriteFileAtomically(
+      target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace pc::qview

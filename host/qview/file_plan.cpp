@@ -55,16 +55,19 @@ void Stage(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-StagingFolder::StagingFolder() {
+const fs::path& StagingFolder::path() {
+  if (made()) return path_;
   std::string pattern = (fs::temp_directory_path() / "qview-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw fs::filesystem_error("cannot make a staging folder", fs::path(pattern),
                                std::error_code(errno, std::generic_category()));
   }
   path_ = pattern;
+  return path_;
 }
 
 StagingFolder::~StagingFolder() {
+  if (!made()) return;
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
@@ -73,10 +76,18 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
   FilePlan plan;
   std::map<fs::path, char> letters;  // of the current batch
   size_t staged = 0;
-  auto drives_of_batch = [&plan]() -> std::vector<dos::DriveConfig>& { return plan.batches.back(); };
+  auto drives_of_batch = [&plan]() -> std::vector<dos::DriveConfig>& {
+    return plan.batches.back();
+  };
   auto start_batch = [&] {
     letters.clear();
     plan.batches.emplace_back();
+  };
+  // The staging drive, in each batch that has a file on it.
+  auto stage_in_batch = [&] {
+    for (const dos::DriveConfig& d : drives_of_batch()) {
+      if (d.letter == kStagingDrive) return;
+    }
     dos::DriveConfig stage;
     stage.letter = kStagingDrive;
     stage.folder = staging.path();
@@ -110,6 +121,7 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
     } else {
       // A short name of its own on the staging drive; created only for a file there is.
       const std::string name = StagedName(++staged);
+      stage_in_batch();
       if (exists && fs::is_regular_file(status)) Stage(host, staging.path() / name);
       planned.dos_argument = std::string(1, kStagingDrive) + ":\\" + name;
     }

@@ -1,7 +1,8 @@
 // How the host's files reach the PC. Each file's folder becomes a drive (read-only, C: up
 // to X:) and QVIEW is given the file's DOS name there. A file DOS cannot name that way
 // (a long name, or an extension other than KVR, which QVIEW's name rule would replace) is
-// linked or copied into a staging folder under a short name first, on drive Y:. A file
+// linked or copied into a staging folder under a short name first, on drive Y: (mapped
+// only when some file needs it). A file
 // that does not exist is given to QVIEW all the same, so that it answers as it answers
 // any missing file. More folders than drive letters make further batches, each shown by
 // a PC of its own.
@@ -16,14 +17,17 @@
 
 namespace pc::qview {
 
-// A temporary folder, removed with everything in it when the object goes.
+// A temporary folder, made when it is first asked for and removed with everything in it
+// when the object goes; most runs never need one.
 class StagingFolder {
  public:
-  StagingFolder();
+  StagingFolder() = default;
   ~StagingFolder();
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  // Throws std::filesystem::filesystem_error when the folder cannot be made.
+  const std::filesystem::path& path();
+  bool made() const { return !path_.empty(); }
 
  private:
   std::filesystem::path path_;
@@ -32,7 +36,7 @@ class StagingFolder {
 struct PlannedFile {
   std::filesystem::path host;  // as given on the command line
   size_t batch = 0;
-  std::string dos_argument;    // QVIEW's argument: "C:\\SHOT.KVR"
+  std::string dos_argument;  // QVIEW's argument: "C:\\SHOT.KVR"
 };
 
 struct FilePlan {

@@ -1,7 +1,6 @@
 #include "host/qview/qview_command.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -46,11 +45,14 @@ struct Options {
 };
 
 const std::map<std::string, AdapterType> kAdapters = {
-    {"vga", AdapterType::kVga},   {"ega", AdapterType::kEgaColor}, {"ega-mono", AdapterType::kEgaMono},
-    {"cga", AdapterType::kCga},   {"mcga", AdapterType::kMcga},    {"mda", AdapterType::kMda},
+    {"vga", AdapterType::kVga},          {"ega", AdapterType::kEgaColor},
+    {"ega-mono", AdapterType::kEgaMono}, {"cga", AdapterType::kCga},
+    {"mcga", AdapterType::kMcga},        {"mda", AdapterType::kMda},
 };
 
-bool IsMonochrome(AdapterType a) { return a == AdapterType::kMda || a == AdapterType::kEgaMono; }
+bool IsMonochrome(AdapterType a) {
+  return a == AdapterType::kMda || a == AdapterType::kEgaMono;
+}
 
 // A host name as it may be printed: control characters shown as '?'.
 std::string Printable(const fs::path& p) {
@@ -75,9 +77,10 @@ std::optional<uint8_t> ParseMode(const std::string& text) {
 // Returns the exit status when parsing ends the command (help, or bad usage).
 std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnvironment& env,
                                 Options& o) {
-  CLI::App app("Shows snapshot files (.KVR): QVIEW runs on a headless PC and the screen it "
-               "leaves is printed or exported.",
-               "qview");
+  CLI::App app(
+      "Shows snapshot files (.KVR): QVIEW runs on a headless PC and the screen it "
+      "leaves is printed or exported.",
+      "qview");
   bool ansi = false;
   bool text = false;
   std::string png;
@@ -88,16 +91,16 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   std::vector<std::string> files;
   auto* ansi_flag = app.add_flag("--ansi", ansi, "ANSI colours, also when not on a terminal");
   auto* text_flag = app.add_flag("--text", text, "plain UTF-8 text, trailing blanks removed");
-  auto* png_option = app.add_option(
-      "--png", png, "PNG image; a folder of NAME.png when several files are given");
+  auto* png_option =
+      app.add_option("--png", png, "PNG image; a folder of NAME.png when several files are given");
   auto* html_option = app.add_option(
       "--html", html, "HTML page; a folder of NAME.html when several files are given");
   ansi_flag->excludes(text_flag, png_option, html_option);
   text_flag->excludes(png_option, html_option);
   png_option->excludes(html_option);
   app.add_flag("--ice", o.ice, "attribute bit 7 as a bright background instead of blinking");
-  app.add_option("--font", font, "PSF1 or PSF2 font for --png (default: " +
-                                     std::string(kDefaultFontPath) + ")");
+  app.add_option("--font", font,
+                 "PSF1 or PSF2 font for --png (default: " + std::string(kDefaultFontPath) + ")");
   app.add_option("--mode", mode, "video mode before QVIEW runs (default 3, 7 on an MDA)");
   app.add_option("--adapter", adapter, "vga, ega, ega-mono, cga, mcga or mda (default vga)");
   app.add_option("FILE", files, "snapshot files")->required();
@@ -238,31 +241,44 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
     Renderer renderer(o, env, font ? &*font : nullptr);
     const uint8_t mode =
         o.mode.value_or(IsMonochrome(o.adapter) ? kMonochromeTextMode : kColourTextMode);
-    std::unique_ptr<QviewSession> session;
-    size_t session_batch = 0;
-    for (size_t i = 0; i < plan.files.size(); ++i) {
-      const PlannedFile& file = plan.files[i];
-      if (!session || session_batch != file.batch) {
-        session = std::make_unique<QviewSession>(
-            SessionConfig{o.adapter, mode, plan.batches[file.batch]});
-        session_batch = file.batch;
+    // The files of one batch in order on one PC; after a PC that failed, a new one goes on
+    // with the next file.
+    size_t next = 0;
+    while (next < plan.files.size()) {
+      const size_t batch = plan.files[next].batch;
+      std::vector<size_t> indices;
+      std::vector<std::string> tails;
+      for (size_t i = next; i < plan.files.size() && plan.files[i].batch == batch; ++i) {
+        indices.push_back(i);
+        tails.push_back(" " + plan.files[i].dos_argument);
       }
-      try {
-        QviewRun run = session->Run(" " + file.dos_argument);
+      size_t seen = 0;
+      const auto observe = [&](size_t k, const QviewRun& run) {
+        seen = k + 1;
+        const size_t i = indices[k];
+        const std::string name = Printable(plan.files[i].host);
         if (run.exit_code != 0) {
-          env.err << "qview: " << Printable(file.host) << ": " << Joined(run.Lines()) << "\n";
+          env.err << "qview: " << name << ": " << Joined(run.Lines()) << "\n";
           status = exit_status::kRefused;
-          continue;
+          return;
         }
-        renderer.Show(i, std::move(run.screen));
+        try {
+          renderer.Show(i, run.screen);
+        } catch (const std::exception& e) {
+          env.err << "qview: " << name << ": " << e.what() << "\n";
+          status = exit_status::kRefused;
+        }
+      };
+      try {
+        RunQviewSession(SessionConfig{o.adapter, mode, plan.batches[batch]}, tails, observe);
       } catch (const SessionError& e) {
-        env.err << "qview: " << Printable(file.host) << ": " << e.what() << "\n";
+        // The run after the last one seen is the one that failed.
+        const size_t failed = indices[std::min(seen, indices.size() - 1)];
+        env.err << "qview: " << Printable(plan.files[failed].host) << ": " << e.what() << "\n";
         status = exit_status::kRefused;
-        session.reset();  // a PC that failed is not used again
-      } catch (const std::exception& e) {
-        env.err << "qview: " << Printable(file.host) << ": " << e.what() << "\n";
-        status = exit_status::kRefused;
+        ++seen;
       }
+      next += seen;
     }
   } catch (const std::exception& e) {
     env.err << "qview: " << e.what() << "\n";

@@ -1,12 +1,14 @@
 #include "host/qview/qview_session.h"
 
+#include <memory>
+
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_services.h"
 #include "pc/dos/dos_boot.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/dos_program.h"
-#include "pc/driver.h"
 #include "pc/fault.h"
+#include "pc/machine.h"
 #include "qview/qview.h"
 
 namespace pc::qview {
@@ -29,50 +31,31 @@ constexpr size_t kMaxTail = 126;
 constexpr uint8_t kCarriageReturn = 0x0D;
 }  // namespace runner
 
-}  // namespace
-
-std::vector<std::string> QviewRun::Lines() const {
-  std::vector<std::string> lines;
-  if (!screen.text_mode) return lines;
-  for (int row = 0; row < screen.rows; ++row) {
-    std::string text = screen.RowBytes(row);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    if (!text.empty()) lines.push_back(text);
-  }
-  return lines;
-}
-
-// What the host asks of the runner and what comes back; shared by the host and the
-// runner's code on the machine thread, which touch it only in turn.
-struct SessionRequest {
-  uint8_t video_mode = 3;
-  bool pending = false;
-  bool done = false;
-  std::string tail;
+struct Outcome {
   uint8_t exec_error = 0;
   uint8_t exit_code = 0;
 };
 
-namespace {
-
-uint16_t Function(uint8_t ah, uint8_t al = 0) { return static_cast<uint16_t>(ah << 8 | al); }
+uint16_t Function(uint8_t ah, uint8_t al = 0) {
+  return static_cast<uint16_t>(ah << 8 | al);
+}
 
 void PutBytes(Memory& memory, FarPtr at, std::string_view bytes) {
   memory.WriteBlock(at, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-// One request, as a shell would carry it out: mode set, EXEC, exit code.
-void Serve(dos::Process& p, SessionRequest& request) {
+// One run, as a shell would carry it out: mode set, EXEC, exit code.
+Outcome RunOnce(dos::Process& p, uint8_t video_mode, const std::string& full_tail) {
   Memory& memory = p.memory();
   Registers& r = p.r();
-  r.ax = Function(video_function::kSetMode, request.video_mode);
+  r.ax = Function(video_function::kSetMode, video_mode);
   p.Int(vec::kVideo);
 
   const uint16_t data = p.data_segment();
   const std::string path = std::string(kBuiltinDrive) + std::string(kProgramName);
   PutBytes(memory, FarPtr(data, runner::kPathAt), path);
   memory.WriteByte(FarPtr(data, static_cast<uint16_t>(runner::kPathAt + path.size())), 0);
-  const std::string tail = request.tail.substr(0, runner::kMaxTail);
+  const std::string tail = full_tail.substr(0, runner::kMaxTail);
   memory.WriteByte(FarPtr(data, runner::kTailAt), static_cast<uint8_t>(tail.size()));
   PutBytes(memory, FarPtr(data, runner::kTailAt + 1), tail);
   memory.WriteByte(FarPtr(data, static_cast<uint16_t>(runner::kTailAt + 1 + tail.size())),
@@ -89,21 +72,36 @@ void Serve(dos::Process& p, SessionRequest& request) {
   r.es = data;
   r.bx = runner::kBlockAt;
   p.Int(dos::dosvec::kDos);
-  request.exec_error = r.carry() ? static_cast<uint8_t>(r.ax) : 0;
-  request.exit_code = 0;
-  if (request.exec_error == 0) {
-    r.ax = Function(dos::fn::kExitCode);
-    p.Int(dos::dosvec::kDos);
-    request.exit_code = r.al();
+  Outcome outcome;
+  if (r.carry()) {
+    outcome.exec_error = static_cast<uint8_t>(r.ax);
+    return outcome;
   }
+  r.ax = Function(dos::fn::kExitCode);
+  p.Int(dos::dosvec::kDos);
+  outcome.exit_code = r.al();
+  return outcome;
 }
 
 }  // namespace
 
-QviewSession::QviewSession(SessionConfig config) : request_(std::make_shared<SessionRequest>()) {
-  request_->video_mode = config.video_mode;
+std::vector<std::string> QviewRun::Lines() const {
+  std::vector<std::string> lines;
+  if (!screen.text_mode) return lines;
+  for (int row = 0; row < screen.rows; ++row) {
+    std::string text = screen.RowBytes(row);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    if (!text.empty()) lines.push_back(text);
+  }
+  return lines;
+}
+
+size_t RunQviewSession(const SessionConfig& config, std::span<const std::string> tails,
+                       const RunObserver& observe) {
+  size_t done = 0;
+  std::string failure;
   dos::DosConfig dos_config;
-  dos_config.drives = std::move(config.drives);
+  dos_config.drives = config.drives;
   dos_config.shell = std::string(kBuiltinDrive) + std::string(kRunnerName);
   dos_config.programs = std::make_shared<dos::ProgramRegistry>();
   RegisterQview(*dos_config.programs);
@@ -112,48 +110,39 @@ QviewSession::QviewSession(SessionConfig config) : request_(std::make_shared<Ses
   runner_spec.data_paragraphs = runner::kDataParagraphs;
   runner_spec.stack_bytes = runner::kStackBytes;
   runner_spec.max_paragraphs = 0;  // the rest of memory is QVIEW's
-  const std::shared_ptr<SessionRequest> request = request_;
   dos_config.programs->AddFunction(
       std::string(kRunnerName),
-      [request](dos::Process& p) {
-        Cpu& cpu = p.cpu();
-        for (;;) {
-          if (request->pending) {
-            request->pending = false;
-            Serve(p, *request);
-            request->done = true;
+      [&](dos::Process& p) {
+        Machine& m = p.machine();
+        for (const std::string& tail : tails) {
+          m.SetTimeLimit(m.now() + kRunLimit);
+          const Outcome outcome = RunOnce(p, config.video_mode, tail);
+          if (outcome.exec_error != 0) {
+            failure =
+                "DOS could not start QVIEW (error " + std::to_string(outcome.exec_error) + ")";
+            break;
           }
-          cpu.Sti();
-          cpu.WaitForInterrupt();
+          observe(done, QviewRun{outcome.exit_code, m.Screen()});
+          ++done;
         }
+        throw PowerOff();  // the list is done: switch the PC off
       },
       runner_spec);
 
-  MachineConfig machine;
-  machine.adapter = config.adapter;
-  machine.boot = dos::MakeDosBoot(std::move(dos_config));
-  driver_ = std::make_unique<Driver>(std::move(machine));
-  driver_->PowerOn();
-}
-
-QviewSession::~QviewSession() = default;
-
-QviewRun QviewSession::Run(std::string_view tail) {
-  request_->tail = std::string(tail);
-  request_->done = false;
-  request_->pending = true;
-  bool finished = false;
+  MachineConfig machine_config;
+  machine_config.adapter = config.adapter;
+  machine_config.boot = dos::MakeDosBoot(std::move(dos_config));
+  Machine machine(std::move(machine_config));
   try {
-    finished = driver_->RunUntil([this](Machine&) { return request_->done; }, kRunLimit);
+    machine.PowerOnReset();
+    machine.Boot();
+    failure = "the PC stopped before QVIEW ran";
+  } catch (const PowerOff&) {
   } catch (const MachineFault& fault) {
-    throw SessionError(std::string("the PC stopped: ") + fault.what());
+    failure = std::string("the PC stopped: ") + fault.what();
   }
-  if (!finished) throw SessionError("QVIEW did not finish on the PC");
-  if (request_->exec_error != 0) {
-    throw SessionError("DOS could not start QVIEW (error " +
-                       std::to_string(request_->exec_error) + ")");
-  }
-  return QviewRun{request_->exit_code, driver_->Screen()};
+  if (!failure.empty()) throw SessionError(failure);
+  return done;
 }
 
 }  // namespace pc::qview

@@ -1,25 +1,22 @@
 // A headless PC that shows snapshots: VGA, DOS with the host folders as drives and QVIEW
-// on Z:, booted once. Its only other program, a small runner DOS starts in place of a
-// shell, waits for the host: for each request it sets the video mode (which clears the
-// screen and homes the cursor), runs QVIEW with the command tail through DOS's EXEC and
-// asks DOS for the exit code. The host then reads the displayed screen, so the image is
-// whatever the real program put there; a PC shows any number of files in turn.
+// on Z:. Its only other program, a small runner that DOS starts in place of a shell,
+// carries out the host's list: for each command tail it sets the video mode (which clears
+// the screen and homes the cursor), runs QVIEW through DOS's EXEC and asks DOS for the
+// exit code; then the host looks at the displayed screen while the PC stands still, so
+// the image is whatever the real program put there. One PC shows any number of files.
+// The PC runs on the caller's thread, start to end, and is switched off after the list.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "pc/bios/video_adapter.h"
 #include "pc/displayed_screen.h"
 #include "pc/dos/dos_config.h"
-
-namespace pc {
-class Driver;
-}
 
 namespace pc::qview {
 
@@ -42,22 +39,13 @@ struct QviewRun {
   std::vector<std::string> Lines() const;
 };
 
-struct SessionRequest;
+// Called after each run with the tail's index; it must not throw.
+using RunObserver = std::function<void(size_t index, const QviewRun& run)>;
 
-class QviewSession {
- public:
-  explicit QviewSession(SessionConfig config);
-  ~QviewSession();
-  QviewSession(const QviewSession&) = delete;
-  QviewSession& operator=(const QviewSession&) = delete;
-
-  // Runs QVIEW with this command tail (its argument, with a leading blank). Throws
-  // SessionError when the PC faults or does not finish.
-  QviewRun Run(std::string_view tail);
-
- private:
-  std::shared_ptr<SessionRequest> request_;
-  std::unique_ptr<Driver> driver_;
-};
+// Boots a PC, runs QVIEW once for each command tail (its argument with a leading blank)
+// in order and returns the number of runs that ended. Throws SessionError when the PC
+// faults or a run does not finish; the runs before it have been seen by then.
+size_t RunQviewSession(const SessionConfig& config, std::span<const std::string> tails,
+                       const RunObserver& observe);
 
 }  // namespace pc::qview

@@ -65,8 +65,9 @@ void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, Indexed
         for (int y = 0; y < ch; ++y, out += image.row_bytes) {
           // The MDA draws its underline on the cell's last scan line.
           const bool underline = look.style.underline && y == ch - 1;
-          const uint32_t mask =
-              underline ? ~uint32_t{0} : draw ? kMasks[bits[static_cast<size_t>(y)]] : 0;
+          const uint32_t mask = underline ? ~uint32_t{0}
+                                : draw    ? kMasks[bits[static_cast<size_t>(y)]]
+                                          : 0;
           const uint32_t pixels = (fg8 & mask) | (bg8 & ~mask);
           std::memcpy(out, &pixels, sizeof pixels);
         }

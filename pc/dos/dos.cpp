@@ -182,8 +182,8 @@ void Dos::Install() {
   // The device header INT 24h points BP:SI at: a block device serving every drive.
   const FarPtr header = device_header_address();
   mem.WriteFarPtr(header, FarPtr(layout::kDeviceNextNone, layout::kDeviceNextNone));
-  mem.WriteWord(header + 4, 0x0000);
-  mem.WriteByte(header + 10, layout::kDriveUnits);
+  mem.WriteWord(header + layout::kDeviceAttributes, layout::kBlockDeviceAttributes);
+  mem.WriteByte(header + layout::kDeviceUnits, layout::kDriveUnits);
 
   const uint16_t top =
       static_cast<uint16_t>(mem.ReadWord(bda::At(bda::kMemorySizeKb)) * kParagraphsPerKb);
@@ -289,8 +289,9 @@ void Dos::CheckReentry(uint8_t function) const {
   if (allowed) return;
   Machine& m = m_;
   const Registers& r = m.regs();
-  const uint16_t ip = m.memory().PeekWord(FarPtr(r.ss, r.sp).Linear());
-  const uint16_t cs = m.memory().PeekWord(FarPtr(r.ss, static_cast<uint16_t>(r.sp + 2)).Linear());
+  const FarPtr stack(r.ss, r.sp);
+  const uint16_t ip = m.memory().PeekWord((stack + frame::kIp).Linear());
+  const uint16_t cs = m.memory().PeekWord((stack + frame::kCs).Linear());
   const FarPtr caller(cs, ip);
   const std::string native = caller == Cpu::kReturnStub ? " (a native routine's call)" : "";
   Fault("DOS re-entered: INT 21h function " + FunctionName(function) + " called from " +

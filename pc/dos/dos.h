@@ -9,6 +9,9 @@
 // handler, functions above 0Ch from an INT 28h handler while DOS waits for console input
 // (under 2.x 50h and 51h only while the critical-error byte is set), and 33h, 50h, 51h and
 // 62h from 3.00 on, which DOS serves without its stacks.
+//
+// Functions a later version brought (59h, 62h, 33h's subfunctions 02h, 05h and 06h) are
+// unknown functions under the versions before it, as they were.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +60,8 @@ struct ExtendedError {
 
 class Dos : public OperatingSystem {
  public:
-  // Paragraphs of the first process (PSP, a scratch area and its stack) when the kernel
-  // makes it for a host that runs code as that process.
+  // Paragraphs of the first process by default: its PSP and a small stack. A host that
+  // runs code as that process (a test) asks for more.
   static constexpr uint16_t kRootParagraphs = 0x0040;
 
   Dos(Machine& machine, DosConfig config);
@@ -209,6 +212,7 @@ class Dos : public OperatingSystem {
   void ServeDrives(DosCall& c);
   uint8_t DriveOfPath(std::string_view path);
   bool Check(DosCall& c, const FsStatus& s);
+  bool AtEndOfFile(uint16_t sft);
   uint16_t OpenDevice(std::string_view name, uint8_t mode);
 
   Machine& m_;

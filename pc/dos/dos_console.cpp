@@ -204,12 +204,7 @@ uint8_t Dos::ReadStdin(bool check_ctrl_c, bool echo) {
 
 bool Dos::CharReady() {
   if (pending_scan_) return true;
-  if (const auto sft = StdSft(kStdin)) {
-    const auto here = files_->Seek(*sft, 0, 1);
-    const auto end = files_->Seek(*sft, 0, 2);
-    if (here.ok()) files_->Seek(*sft, static_cast<int32_t>(here.value), 0);
-    return here.ok() && end.ok() && here.value < end.value;
-  }
+  if (const auto sft = StdSft(kStdin)) return !AtEndOfFile(*sft);
   return PollKey().has_value();
 }
 

@@ -24,7 +24,10 @@ inline constexpr uint16_t kFirstMcbSegment = kDosSegment + (kCodeOffset + kCodeS
 // a block device), strategy and interrupt offsets, unit count.
 inline constexpr uint16_t kBlockDeviceHeader = 0x0040;
 inline constexpr uint16_t kDeviceHeaderSize = 18;
+inline constexpr uint16_t kDeviceAttributes = 0x04;  // word; bit 15 clear: block device
+inline constexpr uint16_t kDeviceUnits = 0x0A;       // byte
 inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
+inline constexpr uint16_t kBlockDeviceAttributes = 0x0000;
 inline constexpr uint8_t kDriveUnits = 26;
 }  // namespace layout
 
@@ -69,8 +72,8 @@ inline constexpr uint16_t kEnvironment = 0x002C;
 inline constexpr uint16_t kSavedStack = 0x002E;  // SS:SP at the last DOS call
 inline constexpr uint16_t kJftSize = 0x0032;
 inline constexpr uint16_t kJftPointer = 0x0034;
-inline constexpr uint16_t kPreviousPsp = 0x0038;
-inline constexpr uint16_t kDosCall = 0x0050;  // CD 21 CB
+inline constexpr uint16_t kPreviousPsp = 0x0038;  // FFFFh:FFFFh: none
+inline constexpr uint16_t kDosCall = 0x0050;      // CD 21 CB
 inline constexpr uint16_t kFcb1 = 0x005C;
 inline constexpr uint16_t kFcb2 = 0x006C;
 inline constexpr uint16_t kFcbCopySize = 16;
@@ -80,7 +83,22 @@ inline constexpr uint16_t kCodeStart = 0x0100;  // where a program's code area b
 inline constexpr uint8_t kJftEntries = 20;
 inline constexpr uint8_t kClosedHandle = 0xFF;
 inline constexpr uint8_t kMaxTail = 126;  // text bytes that fit before the 0Dh
+inline constexpr FarPtr kNoPreviousPsp{0xFFFF, 0xFFFF};
 }  // namespace psp
+
+// What an interrupt pushes: the return IP at SS:SP, then CS, then the flags.
+namespace frame {
+inline constexpr uint16_t kIp = 0;
+inline constexpr uint16_t kCs = 2;
+inline constexpr uint16_t kFlags = 4;
+}  // namespace frame
+
+// Origins of a file seek (function 42h's AL).
+namespace seek {
+inline constexpr uint8_t kFromStart = 0;
+inline constexpr uint8_t kFromCurrent = 1;
+inline constexpr uint8_t kFromEnd = 2;
+}  // namespace seek
 
 // A memory control block, the paragraph before each block.
 namespace mcb {

@@ -16,7 +16,6 @@ constexpr uint8_t kAccessBits = 0x07;
 constexpr uint8_t kNoInherit = 0x80;
 constexpr uint8_t kGetAttributes = 0x00;
 constexpr uint8_t kSetAttributes = 0x01;
-constexpr uint8_t kSeekFromEnd = 2;
 constexpr uint16_t kNoDrive = 0xFFFF;
 constexpr uint8_t kFewestDrives = 5;  // function 0Eh counts at least A: to E:
 constexpr uint16_t kCurrentDirSuccess = 0x0100;
@@ -69,6 +68,13 @@ uint8_t Dos::DriveOfPath(std::string_view path) {
     return static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(path[0])) - 'A');
   }
   return files_->current_drive();
+}
+
+bool Dos::AtEndOfFile(uint16_t sft) {
+  const auto here = files_->Seek(sft, 0, seek::kFromCurrent);
+  const auto end = files_->Seek(sft, 0, seek::kFromEnd);
+  if (here.ok()) files_->Seek(sft, static_cast<int32_t>(here.value), seek::kFromStart);
+  return !here.ok() || !end.ok() || here.value >= end.value;
 }
 
 bool Dos::Check(DosCall& c, const FsStatus& s) {
@@ -174,7 +180,7 @@ void Dos::ServeFiles(DosCall& c) {
     case fn::kSeek: {
       const auto sft = SftOf(r.bx);
       if (!sft) return Fail(c, error::kInvalidHandle);
-      if (r.al() > kSeekFromEnd) return Fail(c, error::kInvalidFunction);
+      if (r.al() > seek::kFromEnd) return Fail(c, error::kInvalidFunction);
       const int32_t offset = static_cast<int32_t>((uint32_t{r.cx} << 16) | r.dx);
       uint32_t position = 0;
       const uint8_t origin = r.al();
@@ -301,10 +307,7 @@ void Dos::ServeIoctl(DosCall& c) {
       if (kind == DeviceKind::kCon) {
         ready = pending_scan_.has_value() || !con_input_.empty() || PollKey().has_value();
       } else if (kind == DeviceKind::kFile) {
-        const auto here = files_->Seek(*sft, 0, 1);
-        const auto end = files_->Seek(*sft, 0, kSeekFromEnd);
-        if (here.ok()) files_->Seek(*sft, static_cast<int32_t>(here.value), 0);
-        ready = here.ok() && end.ok() && here.value < end.value;
+        ready = !AtEndOfFile(*sft);
       } else if (kind == DeviceKind::kNul) {
         ready = false;
       }

@@ -15,7 +15,6 @@ namespace pc::dos {
 struct Dos::LoadedProgram {
   std::unique_ptr<Process> process;
   std::unique_ptr<DosProgram> program;
-  const ProgramSpec* spec = nullptr;
 };
 
 // One INT 21h call in progress: InDOS counts it, the frame list knows its function and

@@ -138,7 +138,7 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std:
   mem.WriteFarPtr(at(psp::kJftPointer), at(psp::kJobFileTable));
   for (uint16_t h = 0; h < psp::kJftEntries; ++h)
     mem.WriteByte(JftEntry(seg, h), psp::kClosedHandle);
-  mem.WriteFarPtr(at(psp::kPreviousPsp), FarPtr(0xFFFF, 0xFFFF));
+  mem.WriteFarPtr(at(psp::kPreviousPsp), psp::kNoPreviousPsp);
   const std::array<uint8_t, 3> dos_call{opcode::kInt, dosvec::kDos, opcode::kRetf};
   mem.WriteBlock(at(psp::kDosCall), dos_call);
 
@@ -281,7 +281,6 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
     p.initial_stack_ = FarPtr(seg, static_cast<uint16_t>(bytes));
   }
   loaded->program = spec->create();
-  loaded->spec = spec;
   if (!loaded->program) Fault("program " + spec->name + " could not be created");
   return error::kNone;
 }
@@ -295,7 +294,6 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   const FarPtr parent_dta = dta_;
   LoadedProgram* raw = loaded.get();
   const std::string name = BaseName(p.path());
-  loaded->spec = nullptr;  // the registry may change while the program runs
   const FarPtr entry = p.code().Bind(
       name + " main", [raw](Machine&) { raw->program->Main(*raw->process); }, NativeReturn::kRetf);
 
@@ -382,8 +380,8 @@ void Dos::ServeExec(DosCall& c) {
       tail.push_back(static_cast<char>(mem.ReadByte(tail_at + static_cast<uint16_t>(1 + i))));
     }
   }
-  const FarPtr frame(c.entry.ss, c.entry.sp);
-  const FarPtr return_address(mem.ReadWord(frame + 2), mem.ReadWord(frame));
+  const FarPtr caller(c.entry.ss, c.entry.sp);
+  const FarPtr return_address(mem.ReadWord(caller + frame::kCs), mem.ReadWord(caller + frame::kIp));
   std::unique_ptr<LoadedProgram> loaded;
   const uint8_t err = LoadProgram(*path, environment, tail, fcb1, fcb2, return_address, loaded);
   if (err != error::kNone) {

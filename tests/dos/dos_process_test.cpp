@@ -57,6 +57,10 @@ TEST(Exec, TheProgramGetsItsPspEnvironmentStackAndRegisters) {
     Registers& r = Call(p, 0x2F00);
     dta = FarPtr(r.es, r.bx);
     current = Call(p, 0x5100).bx;
+    // The INT 21h and RETF at PSP:0050h serve a far call.
+    p.r().ax = 0x3000;
+    p.cpu().CallFar(FarPtr(p.psp(), psp::kDosCall));
+    EXPECT_EQ(p.r().al(), 6);
     psp_bytes.resize(psp::kSize);
     p.memory().PeekBlock(FarPtr(psp, 0).Linear(), psp_bytes);
     environment = PeekString(p.memory(), FarPtr(p.environment(), 0), 64);

@@ -64,13 +64,15 @@ TEST(QviewAnsilove, ColoursAndLayoutAgreeOnFontNeutralScreens) {
     }
     const fs::path file = dir / "N.KVR";
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     const fs::path ours = dir / "ours.png";
     const fs::path theirs = dir / "theirs.png";
     std::ostringstream out, err;
-    ASSERT_EQ(RunQviewCommand(std::vector<std::string>{"--ice", "--png", ours.string(), file.string()},
-                              {out, err, false}),
-              exit_status::kShown)
+    ASSERT_EQ(
+        RunQviewCommand(std::vector<std::string>{"--ice", "--png", ours.string(), file.string()},
+                        {out, err, false}),
+        exit_status::kShown)
         << err.str();
     const std::string command = std::string(kAnsilove) + " -q -t bin -c 80 -i -o '" +
                                 theirs.string() + "' '" + file.string() + "' > /dev/null 2>&1";

@@ -59,8 +59,9 @@ snapshot::SnapshotImage TextImage(std::string_view first_line, uint8_t attr) {
 class QviewCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qview_command_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qview_command_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -260,6 +261,19 @@ TEST_F(QviewCommandTest, AFailedRunLeavesNoFileBehind) {
   const Result folder = Qview({"--html", (dir_ / "taken").string(), bad, bad});
   EXPECT_EQ(folder.status, exit_status::kRefused);
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"BAD.KVR", "taken"}));
+}
+
+TEST_F(QviewCommandTest, FilesFromMoreFoldersThanDriveLetters) {
+  std::vector<std::string> args = {"--text"};
+  std::string want;
+  for (int i = 0; i < 25; ++i) {
+    const std::string line = "FOLDER " + std::to_string(i);
+    args.push_back(Write("f" + std::to_string(i) + "/S.KVR", TextImage(line, 7)));
+    want += line + "\n" + std::string(24, '\n');
+  }
+  const Result r = Qview(args);
+  EXPECT_EQ(r.status, exit_status::kShown) << r.err;
+  EXPECT_EQ(r.out, want);
 }
 
 TEST_F(QviewCommandTest, OtherAdaptersAndModes) {

@@ -69,7 +69,10 @@ TEST(PsfFont, AGlyphAtItsOwnPositionWinsOverAnEarlierOneForTheSameCharacter) {
 
 TEST(PsfFont, Psf2WideGlyphsAndUtf8TableWithSequences) {
   // Glyph 0 is 'A' and, through a sequence, A with a ring (ignored); glyph 1 is U+2588.
-  std::string table = "A\xFE" "A\xCC\x8A\xFF" "\xE2\x96\x88\xFF";
+  std::string table =
+      "A\xFE"
+      "A\xCC\x8A\xFF"
+      "\xE2\x96\x88\xFF";
   table += "\xFF";  // glyph 2 names nothing
   const PsfFont font = PsfFont::Parse(MakePsf2(10, 12, 3, table));
   EXPECT_EQ(font.width(), 10);
@@ -122,8 +125,7 @@ TEST(PsfFont, RefusesBrokenFiles) {
 class FontFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qview_font_test_" + std::to_string(getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("qview_font_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -134,7 +136,8 @@ TEST_F(FontFileTest, ReadsPlainAndGzipFilesAlike) {
   const std::vector<uint8_t> bytes = MakePsf1(16);
   const auto plain = dir_ / "plain.psf";
   std::ofstream(plain, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const auto packed = dir_ / "packed.psf.gz";
   gzFile gz = gzopen(packed.c_str(), "wb9");
   ASSERT_NE(gz, nullptr);

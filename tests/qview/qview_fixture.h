@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,8 @@ struct DosCallSeen {
 class QviewPc {
  public:
   explicit QviewPc(MachineConfig machine = {}, bool read_only_drive = false)
-      : folder_("qview"), pc_(ConfigWithDriveC(folder_.path(), read_only_drive), std::move(machine)) {
+      : folder_("qview"),
+        pc_(ConfigWithDriveC(folder_.path(), read_only_drive), std::move(machine)) {
     // C: is the current drive, as it is after booting from it.
     pc_.r().dx = 2;
     pc_.Int21(0x0E00);
@@ -72,7 +74,8 @@ class QviewPc {
     const std::filesystem::path p = folder_.path() / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   void WriteImage(const std::string& relative, const snapshot::SnapshotImage& image) {
     WriteHostFile(relative, std::vector<uint8_t>(image.begin(), image.end()));
@@ -116,23 +119,33 @@ class QviewPc {
 
   // Puts a handler before DOS that records every call (and, for one function, answers
   // with an error for the handles a program opened itself instead of passing it on).
-  std::vector<DosCallSeen>& WatchDos(uint8_t failing_function = 0, uint16_t error = 0) {
+  // `before`, when given, runs first for every call.
+  using CallHook = std::function<void(Machine&, const DosCallSeen&)>;
+  std::vector<DosCallSeen>& WatchDos(uint8_t failing_function = 0, uint16_t error = 0,
+                                     CallHook before = {}) {
     const FarPtr dos = m().memory().ReadFarPtr(FarPtr(0, dos::dosvec::kDos * 4));
-    pc_.Hook(dos::dosvec::kDos, "test DOS watch", [this, dos, failing_function, error](Machine& mm) {
-      Registers& r = mm.regs();
-      DosCallSeen seen{r.ah(), r.al(), r.bx, r.cx, {}};
-      if (seen.function == dos::fn::kOpen || seen.function == dos::fn::kCreate) {
-        seen.path = pc_.ReadString(FarPtr(r.ds, r.dx));
-      }
-      calls_.push_back(seen);
-      constexpr uint16_t kFirstOwnHandle = 5;
-      if (seen.function == failing_function && r.bx >= kFirstOwnHandle) {
-        r.ax = error;
-        mm.cpu().SetCallerFlag(flag::kCarry, true);
-        return;
-      }
-      mm.cpu().JumpFar(dos);
-    });
+    pc_.Hook(dos::dosvec::kDos, "test DOS watch",
+             [this, dos, failing_function, error, before](Machine& mm) {
+               Registers& r = mm.regs();
+               DosCallSeen seen{r.ah(), r.al(), r.bx, r.cx, {}};
+               if (seen.function == dos::fn::kOpen || seen.function == dos::fn::kCreate) {
+                 seen.path = pc_.ReadString(FarPtr(r.ds, r.dx));
+               }
+               calls_.push_back(seen);
+               if (before) {
+                 const Registers saved = r;
+                 before(mm, seen);
+                 r = saved;
+               }
+               constexpr uint16_t kFirstOwnHandle = 5;
+               if (failing_function != 0 && seen.function == failing_function &&
+                   r.bx >= kFirstOwnHandle) {
+                 r.ax = error;
+                 mm.cpu().SetCallerFlag(flag::kCarry, true);
+                 return;
+               }
+               mm.cpu().JumpFar(dos);
+             });
     return calls_;
   }
   std::vector<DosCallSeen> CallsOf(uint8_t function) const {

@@ -176,16 +176,18 @@ TEST(Qview, TheTargetFollowsTheVideoMode) {
     uint16_t font_ax;    // a character generator call after the mode set; 0 for none
     uint16_t segment;    // where the image must land
     uint8_t mode_after;  // as function 0Fh reports it afterwards
+    bool tall;           // more than 25 rows
   } kCases[] = {
-      {"colour 80", AdapterType::kVga, 0x0003, 0, kColour, 3},
-      {"colour 80 grey", AdapterType::kVga, 0x0002, 0, kColour, 2},
-      {"colour 40", AdapterType::kVga, 0x0001, 0, kColour, 1},
-      {"VGA graphics", AdapterType::kVga, 0x0012, 0, kColour, 3},
-      {"CGA graphics", AdapterType::kCga, 0x0006, 0, kColour, 3},
-      {"MDA", AdapterType::kMda, 0, 0, kMono, 7},
-      {"EGA mono", AdapterType::kEgaMono, 0x0007, 0, kMono, 7},
-      {"VGA 50 lines", AdapterType::kVga, 0x0003, 0x1112, kColour, 3},
-      {"EGA mono 43 lines", AdapterType::kEgaMono, 0x0007, 0x1112, kMono, 7},
+      {"colour 80", AdapterType::kVga, 0x0003, 0, kColour, 3, false},
+      {"colour 80 grey", AdapterType::kVga, 0x0002, 0, kColour, 2, false},
+      {"colour 40", AdapterType::kVga, 0x0001, 0, kColour, 1, false},
+      {"VGA graphics", AdapterType::kVga, 0x0012, 0, kColour, 3, false},
+      {"CGA graphics", AdapterType::kCga, 0x0006, 0, kColour, 3, false},
+      {"MDA", AdapterType::kMda, 0, 0, kMono, 7, false},
+      {"EGA mono", AdapterType::kEgaMono, 0x0007, 0, kMono, 7, false},
+      {"VGA 50 lines", AdapterType::kVga, 0x0003, 0x1112, kColour, 3, true},
+      // A monochrome screen keeps B000h with more rows too: nothing else is shown there.
+      {"EGA mono 43 lines", AdapterType::kEgaMono, 0x0007, 0x1112, kMono, 7, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -198,6 +200,7 @@ TEST(Qview, TheTargetFollowsTheVideoMode) {
     const uint16_t other = c.segment == kColour ? kMono : kColour;
     const std::vector<uint8_t> other_before = q.VideoBytes(other, 0, kImage);
     EXPECT_EQ(q.Run(" SHOT"), 0);
+    EXPECT_EQ(q.m().memory().Peek(bda::At(bda::kRowsMinusOne).Linear()) > 24, c.tall);
     EXPECT_EQ(q.Video(0x0F00).al() & 0x7F, c.mode_after);
     EXPECT_TRUE(ShowsImage(q, c.segment, PatternImage(9)));
     EXPECT_EQ(q.VideoBytes(other, 0, kImage), other_before);
@@ -240,15 +243,24 @@ TEST(Qview, EveryVectorIsBackAsFound) {
   QviewPc q;
   q.WriteImage("SHOT.KVR", PatternImage(12));
   q.WriteHostFile("SHORT.KVR", std::vector<uint8_t>(10));
+  std::vector<testing::DosCallSeen>& calls = q.WatchDos();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.tail);
     const std::vector<uint8_t> before = q.Vectors();
+    calls.clear();
     EXPECT_EQ(q.Run(c.tail), c.exit_code);
+    // Ctrl-Break is QVIEW's while it runs, and given back.
+    int ctrl_break_sets = 0;
+    for (const testing::DosCallSeen& call : q.CallsOf(dos::fn::kSetVector)) {
+      ctrl_break_sets += call.al == vec::kCtrlBreak;
+    }
+    EXPECT_EQ(ctrl_break_sets, 2);
     const std::vector<uint8_t> after = q.Vectors();
     for (size_t v = 0; v < 256; ++v) {
       // DOS itself points INT 22h at the parent's return address on every EXEC.
       if (v == dos::dosvec::kTerminateAddress) continue;
-      EXPECT_TRUE(std::equal(after.begin() + v * 4, after.begin() + v * 4 + 4, before.begin() + v * 4))
+      EXPECT_TRUE(
+          std::equal(after.begin() + v * 4, after.begin() + v * 4 + 4, before.begin() + v * 4))
           << "vector " << std::hex << v;
     }
   }
@@ -296,6 +308,22 @@ TEST(Qview, NoMemoryForTheImageIsRunTimeError203) {
   EXPECT_EQ(q.Run(" SHOT"), 203);
   EXPECT_EQ(q.Row(10).substr(0, 21), "Runtime error 203 at ");
   EXPECT_FALSE(ShowsImage(q, kColour, PatternImage(14)));
+}
+
+TEST(Qview, CtrlBreakWhileItWritesEndsItWithCode255) {
+  QviewPc q;
+  q.SetCursor(0, 2, 0);
+  // The BIOS's INT 1Bh, as for Ctrl-Break, just before QVIEW opens its file.
+  q.WatchDos(0, 0, [](Machine& m, const testing::DosCallSeen& call) {
+    if (call.function == dos::fn::kOpen) m.cpu().Interrupt(vec::kCtrlBreak);
+  });
+  const std::vector<uint8_t> before = q.Vectors();
+  EXPECT_EQ(q.Run(" NOSUCH"), 255);
+  EXPECT_EQ(q.Row(2), kBadFileMessage);
+  EXPECT_EQ(q.Row(3), "^C");
+  EXPECT_EQ(q.VideoBytes(0, vec::kCtrlBreak * 4, 4),
+            std::vector<uint8_t>(before.begin() + vec::kCtrlBreak * 4,
+                                 before.begin() + vec::kCtrlBreak * 4 + 4));
 }
 
 TEST(Qview, EndsNormallyAsFunction4DhReports) {

@@ -37,12 +37,8 @@ TEST(FindExtensionDot, ReportsTheLastDotAndWhetherAnExtensionFollows) {
     bool has_extension;
     uint16_t dot_pos;
   } kCases[] = {
-      {"SHOT.TXT", true, 5},
-      {"SHOT", false, 0},
-      {"C:\\DIR.X\\NAME", false, 7},
-      {"SHOT.", true, 5},
-      {"A.B.C", true, 4},
-      {"", false, 0},
+      {"SHOT.TXT", true, 5}, {"SHOT", false, 0}, {"C:\\DIR.X\\NAME", false, 7},
+      {"SHOT.", true, 5},    {"A.B.C", true, 4}, {"", false, 0},
   };
   for (const auto& c : kCases) {
     uint16_t dot_pos = 99;

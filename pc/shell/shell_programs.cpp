@@ -1,0 +1,27 @@
+#include "pc/shell/shell_programs.h"
+
+#include <memory>
+
+#include "pc/shell/command_shell.h"
+#include "pc/shell/programs/z_programs.h"
+
+namespace pc::shell {
+
+void RegisterShellPrograms(dos::ProgramRegistry& registry) {
+  registry.Add(CommandShellSpec());
+  registry.Add(ModeSpec());
+  registry.Add(PageSpec());
+  registry.Add(ViewSpec());
+  registry.Add(GraphSpec());
+  registry.Add(DiskBusySpec());
+  registry.Add(DosBusySpec());
+  registry.Add(SideKickLookalikeSpec());
+}
+
+void AddShellPrograms(dos::DosConfig& config) {
+  if (!config.programs) config.programs = std::make_shared<dos::ProgramRegistry>();
+  RegisterShellPrograms(*config.programs);
+  config.shell = "Z:\\" + std::string(kShellName);
+}
+
+}  // namespace pc::shell
