@@ -211,6 +211,9 @@ struct FileSystem::Impl {
     located.path = std::move(parse.path);
     const uint8_t number = located.path.drive;
     located.drive = &*drives[number];
+    // A device in the root (CON, NUL...) touches no disk, so a drive that is not ready
+    // still lets DOS open its standard devices.
+    if (located.path.device && located.path.dirs.empty()) return Done(std::move(located));
     if (auto status = NotReady(*located.drive, number, writing)) return Failed<Located>(*status);
     if (located.drive->builtin) {
       if (!located.path.dirs.empty()) return Failed<Located>(Fail(error::kPathNotFound));

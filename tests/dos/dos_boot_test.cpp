@@ -66,8 +66,10 @@ struct Shell {
   }
 };
 
-std::unique_ptr<Driver> Boot(Shell& shell, bool with_shell = true) {
+std::unique_ptr<Driver> Boot(Shell& shell, bool with_shell = true,
+                             std::vector<DriveConfig> drives = {}) {
   DosConfig config;
+  config.drives = std::move(drives);
   if (with_shell) config.programs = shell.Registry();
   MachineConfig mc;
   mc.boot = MakeDosBoot(config);
@@ -112,6 +114,16 @@ TEST(Boot, CtrlCAndCtrlBreakAtThePromptReachTheShellsHandler) {
   d->Type("ok\r");
   ASSERT_TRUE(d->RunUntil([&](Machine&) { return !shell.lines.empty(); }, TicksFromSeconds(5)));
   EXPECT_EQ(shell.lines[0], "ok");
+}
+
+TEST(Boot, ACurrentDriveThatIsNotReadyStillGivesTheStandardDevices) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "boot_not_ready_c";
+  std::filesystem::create_directories(folder);
+  Shell shell;
+  auto d = Boot(shell, true, {DriveConfig{.letter = 'C', .folder = folder, .not_ready = true}});
+  EXPECT_TRUE(
+      d->RunUntil([](Machine& m) { return m.Screen().Contains("C>"); }, TicksFromSeconds(2)));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Boot, WithNoShellDosIdlesIssuingInt28h) {

@@ -67,10 +67,20 @@ TEST_F(FsDriveFaults, NotReadyIsACriticalErrorForEveryAccess) {
     EXPECT_EQ(status.critical->writing, op.writes);
   }
   EXPECT_EQ(TreeSnapshot(c_dir()), before);
-  // What needs no disk still answers.
+  // What needs no disk still answers, devices included, so DOS can open its standard
+  // handles with a current drive that is not ready.
   EXPECT_TRUE(files().CurrentDirectory(kDriveC).ok());
   EXPECT_TRUE(files().Canonical("C:\\FILE.TXT").ok());
   EXPECT_EQ(files().entries_in_use(), 0);
+  for (const char* device : {"CON", "C:NUL", "C:\\AUX"}) {
+    SCOPED_TRACE(device);
+    const FsResult<uint16_t> opened = files().Open(device, 2);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_NE(files().KindOf(opened.value), DeviceKind::kFile);
+    EXPECT_TRUE(files().Close(opened.value).ok());
+  }
+  // A device behind a directory needs the directory, so the drive.
+  EXPECT_TRUE(files().Open("C:\\DIR\\NUL", 0).status.critical.has_value());
 }
 
 TEST_F(FsDriveFaults, ADriveMadeReadyAgainWorksOnRetry) {
