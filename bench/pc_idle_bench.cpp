@@ -43,7 +43,8 @@ MachineConfig KeyWaitMachine() {
   return config;
 }
 
-// The machine `pc` builds by default, DOS included, with C: on a scratch folder.
+// The machine `pc` builds by default, with C: on a scratch folder: after the boot the
+// shell waits at its prompt.
 MachineConfig DosMachine(std::filesystem::path& folder) {
   folder = std::filesystem::temp_directory_path() / ("pc_idle_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -117,6 +118,8 @@ void BM_InteractiveKeyToScreen(benchmark::State& state) {
     state.SkipWithError("openpty failed");
     return;
   }
+  std::fflush(nullptr);  // nothing buffered here may come out of the child as well
+  std::cout.flush();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(master);
@@ -150,23 +153,10 @@ void BM_InteractiveKeyToScreen(benchmark::State& state) {
   // The first frame is drawn once the machine runs; the status line is drawn with it.
   if (!read_until(':')) state.SkipWithError("no first frame");
   ::usleep(200000);
-  {
-    char buf[65536];
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0) {
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      seen.append(buf, static_cast<size_t>(n));
-    }
-    FILE* f = fopen("/tmp/first_frame.bin", "wb");
-    fwrite(seen.data(), 1, seen.size(), f);
-    fclose(f);
-  }
   for (auto _ : state) {
     seen.clear();
     const auto start = std::chrono::steady_clock::now();
     if (::write(master, "#", 1) != 1 || !read_until('#')) {
-      fprintf(stderr, "output so far: %zu bytes: %s\n", seen.size(), seen.c_str());
       state.SkipWithError("the key did not come back");
       break;
     }
@@ -178,7 +168,10 @@ void BM_InteractiveKeyToScreen(benchmark::State& state) {
   ::waitpid(child, nullptr, 0);
   ::close(master);
 }
-BENCHMARK(BM_InteractiveKeyToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InteractiveKeyToScreen)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pc::host

@@ -201,13 +201,17 @@ namespace {
 // Counts a routine as running for as long as its C++ call lasts, exceptions included.
 class RunningGuard {
  public:
-  RunningGuard(NativeTable& table, uint16_t index) : table_(table), index_(index) {}
-  ~RunningGuard() { table_.Finished(index_); }
+  RunningGuard(NativeTable& table, NativeRoutine& routine, uint16_t index)
+      : table_(table), routine_(routine), index_(index) {
+    ++routine_.running;
+  }
+  ~RunningGuard() { table_.Finished(routine_, index_); }
   RunningGuard(const RunningGuard&) = delete;
   RunningGuard& operator=(const RunningGuard&) = delete;
 
  private:
   NativeTable& table_;
+  NativeRoutine& routine_;
   uint16_t index_;
 };
 }  // namespace
@@ -225,8 +229,7 @@ void Cpu::ExecuteNative() {
   }
   r.ip = static_cast<uint16_t>(r.ip + kStubLength);
   m_.clock().Advance(cost::kNativeCall);
-  ++routine->running;
-  RunningGuard guard(m_.natives(), index);
+  RunningGuard guard(m_.natives(), *routine, index);
   routine->fn(m_);
 }
 
@@ -236,9 +239,10 @@ void Cpu::Step() {
     TakeHardwareInterrupt();
     return;
   }
-  m_.clock().Advance(cost::kInstruction);
+  // The instruction and the fetch of its opcode byte, charged together.
+  m_.clock().Advance(cost::kInstruction + cost::kMemoryByte);
   const FarPtr at(r.cs, r.ip);
-  const uint8_t op = m_.memory().ReadByte(at);
+  const uint8_t op = m_.memory().Peek(at.Linear());
   switch (op) {
     case kStubOpcode:
       if (m_.memory().Peek((at + 1).Linear()) != kStubOpcode2) NoCode("no code");

@@ -4,10 +4,6 @@
 
 namespace pc {
 
-namespace {
-constexpr uint8_t kOpenBus = 0xFF;
-}
-
 Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(kAddressSpaceSize, 0) {
   kinds_.fill(PageKind::kRam);
 }
@@ -22,15 +18,6 @@ void Memory::SetKind(LinearAddress begin, uint32_t length, PageKind kind) {
 
 void Memory::NoteVideoWrite(uint32_t linear, uint32_t length) {
   if (video_observer_ != nullptr) video_observer_->OnVideoWrite(LinearAddress(linear), length);
-}
-
-uint8_t Memory::Peek(LinearAddress address) const {
-  const uint32_t a = address.value();
-  return kinds_[a >> kPageShift] == PageKind::kUnmapped ? kOpenBus : bytes_[a];
-}
-
-uint16_t Memory::PeekWord(LinearAddress address) const {
-  return static_cast<uint16_t>(Peek(address) | (Peek(address + 1) << 8));
 }
 
 void Memory::Poke(LinearAddress address, uint8_t value) { bytes_[address.value()] = value; }
@@ -48,28 +35,13 @@ void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
   for (size_t i = 0; i < out.size(); ++i) out[i] = Peek(address + static_cast<uint32_t>(i));
 }
 
-uint8_t Memory::ReadByte(LinearAddress address) {
-  clock_.Advance(cost::kMemoryByte);
-  return Peek(address);
-}
-
-uint16_t Memory::ReadWord(LinearAddress address) {
-  clock_.Advance(2 * cost::kMemoryByte);
-  return PeekWord(address);
-}
-
-void Memory::WriteByte(LinearAddress address, uint8_t value) {
+void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {
   clock_.Advance(cost::kMemoryByte);
   const uint32_t a = address.value();
   const uint32_t page = a >> kPageShift;
   if (!Writable(page)) return;
   bytes_[a] = value;
   if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, 1);
-}
-
-void Memory::WriteWord(LinearAddress address, uint16_t value) {
-  WriteByte(address, static_cast<uint8_t>(value));
-  WriteByte(address + 1, static_cast<uint8_t>(value >> 8));
 }
 
 void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
@@ -96,8 +68,9 @@ void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
 }
 
 FarPtr Memory::ReadFarPtr(FarPtr p) {
-  const uint16_t offset = ReadWord(p);
-  const uint16_t segment = ReadWord(p + 2);
+  clock_.Advance(4 * cost::kMemoryByte);
+  const uint16_t offset = PeekWord(p.Linear());
+  const uint16_t segment = PeekWord((p + 2).Linear());
   return FarPtr(segment, offset);
 }
 

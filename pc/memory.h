@@ -35,11 +35,38 @@ class Memory {
   PageKind KindAt(LinearAddress address) const { return kinds_[address.value() >> kPageShift]; }
   void SetVideoObserver(VideoWriteObserver* observer) { video_observer_ = observer; }
 
-  // CPU accesses: charged to the clock, ROM and unmapped pages behave as on the bus.
-  uint8_t ReadByte(LinearAddress address);
-  uint16_t ReadWord(LinearAddress address);
-  void WriteByte(LinearAddress address, uint8_t value);
-  void WriteWord(LinearAddress address, uint16_t value);
+  // CPU accesses: charged to the clock, ROM and unmapped pages behave as on the bus. The
+  // byte and word accesses are inline: every emulated instruction makes several.
+  uint8_t ReadByte(LinearAddress address) {
+    clock_.Advance(cost::kMemoryByte);
+    return Peek(address);
+  }
+  uint16_t ReadWord(LinearAddress address) {
+    clock_.Advance(2 * cost::kMemoryByte);
+    return PeekWord(address);
+  }
+  void WriteByte(LinearAddress address, uint8_t value) {
+    const uint32_t a = address.value();
+    if (kinds_[a >> kPageShift] == PageKind::kRam) {
+      clock_.Advance(cost::kMemoryByte);
+      bytes_[a] = value;
+      return;
+    }
+    WriteByteSlow(address, value);
+  }
+  void WriteWord(LinearAddress address, uint16_t value) {
+    const uint32_t a = address.value();
+    // Both bytes in one plain RAM page: nobody watches between the two byte writes, so one
+    // charge for both leaves the clock as two byte writes would.
+    if (!LastInPage(a) && kinds_[a >> kPageShift] == PageKind::kRam) {
+      clock_.Advance(2 * cost::kMemoryByte);
+      bytes_[a] = static_cast<uint8_t>(value);
+      bytes_[a + 1] = static_cast<uint8_t>(value >> 8);
+      return;
+    }
+    WriteByteSlow(address, static_cast<uint8_t>(value));
+    WriteByte(address + 1, static_cast<uint8_t>(value >> 8));
+  }
   void ReadBlock(LinearAddress address, std::span<uint8_t> out);
   void WriteBlock(LinearAddress address, std::span<const uint8_t> in);
 
@@ -56,18 +83,33 @@ class Memory {
 
   // Uncharged access for the machine's own set-up and for inspection by the host: Peek sees
   // what is stored (unmapped pages read FFh), Poke writes even into ROM.
-  uint8_t Peek(LinearAddress address) const;
-  uint16_t PeekWord(LinearAddress address) const;
+  uint8_t Peek(LinearAddress address) const {
+    const uint32_t a = address.value();
+    return kinds_[a >> kPageShift] == PageKind::kUnmapped ? kOpenBus : bytes_[a];
+  }
+  uint16_t PeekWord(LinearAddress address) const {
+    const uint32_t a = address.value();
+    // Both bytes in one mapped page: read them directly.
+    if (!LastInPage(a) && kinds_[a >> kPageShift] != PageKind::kUnmapped) {
+      return static_cast<uint16_t>(bytes_[a] | (bytes_[a + 1] << 8));
+    }
+    return static_cast<uint16_t>(Peek(address) | (Peek(address + 1) << 8));
+  }
   void Poke(LinearAddress address, uint8_t value);
   void PokeWord(LinearAddress address, uint16_t value);
   void PokeBlock(LinearAddress address, std::span<const uint8_t> in);
   void PeekBlock(LinearAddress address, std::span<uint8_t> out) const;
 
  private:
+  static bool LastInPage(uint32_t linear) { return (linear & (kPageSize - 1)) == kPageSize - 1; }
   bool Writable(uint32_t page) const {
     return kinds_[page] == PageKind::kRam || kinds_[page] == PageKind::kVideo;
   }
   void NoteVideoWrite(uint32_t linear, uint32_t length);
+  // A byte write to a page that is not plain RAM (ROM, unmapped or watched video RAM).
+  void WriteByteSlow(LinearAddress address, uint8_t value);
+
+  static constexpr uint8_t kOpenBus = 0xFF;
 
   VirtualClock& clock_;
   std::vector<uint8_t> bytes_;

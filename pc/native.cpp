@@ -16,6 +16,7 @@ uint16_t NativeTable::Add(std::string name, NativeFn fn, LinearAddress at) {
   }
   if (routines_.size() >= 0xFFFF) Fault("too many native routines");
   routines_.push_back({std::move(name), std::move(fn), at});
+  by_index_.push_back(&routines_.back());
   return static_cast<uint16_t>(routines_.size() - 1);
 }
 
@@ -30,9 +31,8 @@ void NativeTable::Release(uint16_t index) {
   }
 }
 
-void NativeTable::Finished(uint16_t index) {
-  NativeRoutine& routine = routines_[index];
-  if (--routine.running == 0 && routine.released && routine.fn) {
+void NativeTable::Recycle(NativeRoutine& routine, uint16_t index) {
+  if (routine.fn) {
     routine.fn = nullptr;
     released_.push_back(index);
   }

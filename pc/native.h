@@ -62,10 +62,13 @@ class NativeTable {
   // loaded and ended without limit.
   uint16_t Add(std::string name, NativeFn fn, LinearAddress at = LinearAddress());
   NativeRoutine* Find(uint16_t index) {
-    return index < routines_.size() ? &routines_[index] : nullptr;
+    return index < by_index_.size() ? by_index_[index] : nullptr;
   }
   // A call of the routine ended (normally or by an exception passing through it).
-  void Finished(uint16_t index);
+  void Finished(uint16_t index) { Finished(*by_index_[index], index); }
+  void Finished(NativeRoutine& routine, uint16_t index) {
+    if (--routine.running == 0 && routine.released) Recycle(routine, index);
+  }
   size_t size() const { return routines_.size(); }
   // Drops a routine whose code is gone (its program ended); its stub then faults. A routine
   // released while it runs (a resident program removing itself) keeps its function until
@@ -77,7 +80,12 @@ class NativeTable {
   // binds new ones (a program being loaded from inside a DOS call) is never moved under
   // its own feet.
   std::deque<NativeRoutine> routines_;
+  // The same routines by index, for the lookup every stub makes.
+  std::vector<NativeRoutine*> by_index_;
   std::vector<uint16_t> released_;
+
+  // Frees the slot of a released routine whose last call has ended.
+  void Recycle(NativeRoutine& routine, uint16_t index);
 };
 
 // A run of PC memory that holds one program's stubs, filled from the bottom.

@@ -26,11 +26,19 @@ constexpr uint16_t kDos300InDosOffset = 0x019C;
 constexpr uint16_t kDos300OtherDistance = 0x01AA;
 
 // The vectors whose handlers the manager chains to, in the order of `Previous`.
-constexpr uint8_t kPreviousVectors[] = {
-    vec::kNmi,       vec::kPrintScreen, vec::kTimerIrq,           vec::kKeyboardIrq,
-    vec::kVideo,     vec::kDisk,        vec::kSerial,             vec::kKeyboard,
-    vec::kPrinter,   dos::dosvec::kAbsoluteRead, dos::dosvec::kAbsoluteWrite, dos::dosvec::kIdle,
-    kCoprocessorVector};
+constexpr uint8_t kPreviousVectors[] = {vec::kNmi,
+                                        vec::kPrintScreen,
+                                        vec::kTimerIrq,
+                                        vec::kKeyboardIrq,
+                                        vec::kVideo,
+                                        vec::kDisk,
+                                        vec::kSerial,
+                                        vec::kKeyboard,
+                                        vec::kPrinter,
+                                        dos::dosvec::kAbsoluteRead,
+                                        dos::dosvec::kAbsoluteWrite,
+                                        dos::dosvec::kIdle,
+                                        kCoprocessorVector};
 static_assert(std::size(kPreviousVectors) == static_cast<size_t>(Previous::kCount));
 
 FarPtr WithOffsetMinus(FarPtr p, uint16_t distance) {

@@ -17,7 +17,9 @@ namespace {
 constexpr uint16_t kSegmentSpan = 0x1000;
 constexpr uint16_t kHandleCount = 20;
 
-uint32_t Linear(FarPtr p) { return p.Linear().value(); }
+uint32_t Linear(FarPtr p) {
+  return p.Linear().value();
+}
 }  // namespace
 
 uint16_t TsrManager::ResidentSize() const {
@@ -32,8 +34,8 @@ bool TsrManager::GoResident(uint16_t paragraphs, uint8_t exit_code) {
       static_cast<uint16_t>(m.ReadWord(FarPtr(psp, dos::psp::kMemoryTop)) - psp);
   if (ResidentSize() > paragraphs) return false;
   if (paragraphs > block_size) return false;
-  const uint16_t list_size = static_cast<uint16_t>(
-      Linear(InitialFreeListEnd) - Linear(NormaliseHeapPointer(rt_.FreeListPtr)));
+  const uint16_t list_size = static_cast<uint16_t>(Linear(InitialFreeListEnd) -
+                                                   Linear(NormaliseHeapPointer(rt_.FreeListPtr)));
   const FarPtr remembered = rt_.FreeListPtr;
   const uint16_t new_segment = static_cast<uint16_t>(psp + paragraphs - kSegmentSpan);
   const FarPtr moved(new_segment, list_size == 0 ? 0 : rt_.FreeListPtr.offset());

@@ -43,7 +43,8 @@ uint8_t TsrManager::ComputeSwitchDosContext(uint8_t n) {
 // Takes the caller's return address off the stack, leaving its flags where the interrupt
 // put them, far-calls the previous handler, and puts back a frame with the flags the
 // previous handler returned.
-void TsrManager::WrappedCall(uint16_t bit, SaveArea save, Previous previous, bool leaves_flags) {
+uint16_t TsrManager::WrappedCall(uint16_t bit, SaveArea save, Previous previous,
+                                 bool leaves_flags) {
   Cpu& c = cpu();
   c.Cli();
   BusyWord = static_cast<uint16_t>(BusyWord | bit);
@@ -59,7 +60,9 @@ void TsrManager::WrappedCall(uint16_t bit, SaveArea save, Previous previous, boo
   c.Push(back.segment());
   c.Push(back.offset());
   c.Cli();
-  BusyWord = static_cast<uint16_t>(BusyWord & ~bit);
+  const uint16_t busy = static_cast<uint16_t>(BusyWord & ~bit);
+  BusyWord = busy;
+  return busy;
 }
 
 // The instructions between two polls of a key wait run with the caller's interrupt flag:
@@ -124,9 +127,9 @@ void TsrManager::TimerHandler() {
   }
   const bool nested = (BusyWord & busy::kTimer) != 0;
   if (!nested) {
-    WrappedCall(busy::kTimer, SaveArea::k08, Previous::k08);
+    const uint16_t busy_now = WrappedCall(busy::kTimer, SaveArea::k08, Previous::k08);
     if (RequestCountdown == 0) return;
-    if (BusyWord == 0) {
+    if (busy_now == 0) {
       Dispatch();
       return;
     }
@@ -163,22 +166,23 @@ void TsrManager::KeyboardServiceHandler() {
     return;
   }
   const uint8_t function = r.ah();
-  const bool wait = function == kbfn::kRead ||
-                    (function == kbfn::kReadEnhanced && EnhancedKeyboard == 1);
+  const bool wait =
+      function == kbfn::kRead || (function == kbfn::kReadEnhanced && EnhancedKeyboard == 1);
   if (wait) {
     const uint8_t poll = function == kbfn::kRead ? kbfn::kCheck : kbfn::kCheckEnhanced;
     for (;;) {
       r.set_ah(poll);
-      WrappedCall(busy::kKeyboard, SaveArea::k16, Previous::k16);
+      const uint16_t busy_now = WrappedCall(busy::kKeyboard, SaveArea::k16, Previous::k16);
       const bool none_waiting = r.zero();
-      if (BusyWord == 0) c.CallFarAsInterrupt(entries_.dispatch);
+      // With no request pending Dispatch would only return with the flags it was given, so
+      // the call through its stub is made only when there is something to start.
+      if (busy_now == 0 && RequestCountdown != 0) c.CallFarAsInterrupt(entries_.dispatch);
       if (!none_waiting) break;
       InterruptWindow();
     }
     r.set_ah(function);
   }
-  WrappedCall(busy::kKeyboard, SaveArea::k16, Previous::k16);
-  if (BusyWord == 0) Dispatch();
+  if (WrappedCall(busy::kKeyboard, SaveArea::k16, Previous::k16) == 0) Dispatch();
 }
 
 void TsrManager::IdleHandler() {
@@ -216,17 +220,16 @@ FarPtr TsrManager::BindPassThrough(const char* name, PassThrough how) {
 void TsrManager::BindHandlers() {
   CodeArea& code = rt_.process().code();
   Entries& e = entries_;
-  e.print_screen = BindPassThrough(
-      "TSR INT 05h", {busy::kPrintScreen, SaveArea::k05, Previous::k05, false});
+  e.print_screen =
+      BindPassThrough("TSR INT 05h", {busy::kPrintScreen, SaveArea::k05, Previous::k05, false});
   e.video = BindPassThrough("TSR INT 10h", {busy::kVideo, SaveArea::k10, Previous::k10, false});
   e.disk = BindPassThrough("TSR INT 13h", {busy::kDisk, SaveArea::k13, Previous::k13, false});
   e.serial = BindPassThrough("TSR INT 14h", {busy::kSerial, SaveArea::k14, Previous::k14, false});
-  e.printer =
-      BindPassThrough("TSR INT 17h", {busy::kPrinter, SaveArea::k17, Previous::k17, false});
-  e.absolute_read = BindPassThrough(
-      "TSR INT 25h", {busy::kAbsoluteRead, SaveArea::k25, Previous::k25, true});
-  e.absolute_write = BindPassThrough(
-      "TSR INT 26h", {busy::kAbsoluteWrite, SaveArea::k26, Previous::k26, true});
+  e.printer = BindPassThrough("TSR INT 17h", {busy::kPrinter, SaveArea::k17, Previous::k17, false});
+  e.absolute_read =
+      BindPassThrough("TSR INT 25h", {busy::kAbsoluteRead, SaveArea::k25, Previous::k25, true});
+  e.absolute_write =
+      BindPassThrough("TSR INT 26h", {busy::kAbsoluteWrite, SaveArea::k26, Previous::k26, true});
   e.timer = code.Bind("TSR INT 08h", [this](Machine&) { TimerHandler(); });
   e.keyboard_irq = code.Bind("TSR INT 09h", [this](Machine&) { KeyboardIrqHandler(); });
   e.keyboard = code.Bind("TSR INT 16h", [this](Machine&) { KeyboardServiceHandler(); });

@@ -21,6 +21,9 @@ FarPtr NormaliseHeapPointer(FarPtr p) {
 
 TsrManager::TsrManager(runtime::Runtime& runtime, VectorSlots& slots)
     : rt_(runtime),
+      machine_(runtime.machine()),
+      cpu_(machine_.cpu()),
+      mem_(machine_.memory()),
       slots_(slots),
       base_(runtime.AllocateStatic(state::kSize)),
       BusyWord(mem(), At(state::kBusyWord)),
@@ -57,10 +60,6 @@ FarPtr TsrManager::PreviousHandler(Previous v) const {
   return mem().ReadFarPtr(
       At(static_cast<uint16_t>(state::kPrevious + static_cast<uint8_t>(v) * kFarPtrSize)));
 }
-
-Machine& TsrManager::machine() const { return rt_.machine(); }
-Cpu& TsrManager::cpu() const { return rt_.machine().cpu(); }
-Memory& TsrManager::mem() const { return rt_.machine().memory(); }
 
 FarPtr TsrManager::BindPopupProcedure(std::string name, PopupProcedure body) {
   const FarPtr at = rt_.process().code().Bind(

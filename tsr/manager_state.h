@@ -20,21 +20,21 @@ inline constexpr uint16_t kPopupCritErrSeen = 0x0A;
 inline constexpr uint16_t kPopupCritErrCode = 0x0B;
 inline constexpr uint16_t kDos3OrLater = 0x0C;
 inline constexpr uint16_t kEnhancedKeyboard = 0x0D;
-inline constexpr uint16_t kOwnPsp = 0x0E;     // word
-inline constexpr uint16_t kInDosPtr = 0x10;   // far pointer
-inline constexpr uint16_t kCritErrPtr = 0x14; // far pointer
-inline constexpr uint16_t kOwnDta = 0x18;     // far pointer
-inline constexpr uint16_t kDataSeg = 0x1C;    // word: the program's data segment
+inline constexpr uint16_t kOwnPsp = 0x0E;      // word
+inline constexpr uint16_t kInDosPtr = 0x10;    // far pointer
+inline constexpr uint16_t kCritErrPtr = 0x14;  // far pointer
+inline constexpr uint16_t kOwnDta = 0x18;      // far pointer
+inline constexpr uint16_t kDataSeg = 0x1C;     // word: the program's data segment
 inline constexpr uint16_t kModuleRegistered = 0x1E;
-inline constexpr uint16_t kPrevious = 0x20;    // far pointers, one per taken vector
-inline constexpr uint16_t kReturnSave = 0x54;  // far pointers, one per wrapping handler
+inline constexpr uint16_t kPrevious = 0x20;      // far pointers, one per taken vector
+inline constexpr uint16_t kReturnSave = 0x54;    // far pointers, one per wrapping handler
 inline constexpr uint16_t kAbortContext = 0x80;  // SS, SP, resume point
 inline constexpr uint16_t kSaveBreakState = 0x86;
-inline constexpr uint16_t kSavePsp = 0x88;      // word
-inline constexpr uint16_t kSaveVectors = 0x8A;  // far pointers: 02h, 1Bh, 23h, 24h, 75h
-inline constexpr uint16_t kSaveDta = 0x9E;      // far pointer
-inline constexpr uint16_t kSaveProcedure = 0xA2;  // far pointer
-inline constexpr uint16_t kSavePlainTail = 0xA6;  // word
+inline constexpr uint16_t kSavePsp = 0x88;          // word
+inline constexpr uint16_t kSaveVectors = 0x8A;      // far pointers: 02h, 1Bh, 23h, 24h, 75h
+inline constexpr uint16_t kSaveDta = 0x9E;          // far pointer
+inline constexpr uint16_t kSaveProcedure = 0xA2;    // far pointer
+inline constexpr uint16_t kSavePlainTail = 0xA6;    // word
 inline constexpr uint16_t kSideKickPattern = 0xA8;  // 5 bytes
 inline constexpr uint16_t kPopupTable = 0xB0;       // 8 entries of kPopupEntrySize
 inline constexpr uint16_t kHotkeyPopup = 0x100;     // 135 bytes
@@ -87,7 +87,20 @@ inline constexpr uint16_t kDosSwitch = 0x0800;
 
 // The vectors whose previous handlers the manager keeps, in the order of its table.
 enum class Previous : uint8_t {
-  k02, k05, k08, k09, k10, k13, k14, k16, k17, k25, k26, k28, k75, kCount
+  k02,
+  k05,
+  k08,
+  k09,
+  k10,
+  k13,
+  k14,
+  k16,
+  k17,
+  k25,
+  k26,
+  k28,
+  k75,
+  kCount
 };
 // The handlers that make wrapped calls, each with its own return save area.
 enum class SaveArea : uint8_t { k05, k08, k09, k10, k13, k14, k16, k17, k25, k26, k28, kCount };
@@ -101,8 +114,8 @@ inline constexpr uint16_t kDosTail = 2;
 
 inline constexpr uint16_t kCountdownTicks = 0x0024;  // 36 ticks, about two seconds
 inline constexpr uint8_t kPopupCount = 8;
-inline constexpr uint8_t kHighestScanCode = 0x86;     // AddPopup accepts 1 to 134
-inline constexpr uint8_t kHighestHotkeyScan = 0x53;   // the keyboard handler looks up to Del
+inline constexpr uint8_t kHighestScanCode = 0x86;    // AddPopup accepts 1 to 134
+inline constexpr uint8_t kHighestHotkeyScan = 0x53;  // the keyboard handler looks up to Del
 inline constexpr uint16_t kHotkeyTableSize = 135;
 
 }  // namespace pc::tsr

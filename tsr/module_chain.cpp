@@ -69,6 +69,8 @@ FarPtr TsrManager::FindModule(FarPtr id) {
   return FarPtr();
 }
 
-bool TsrManager::IsModuleInstalled(FarPtr id) { return !FindModule(id).IsNil(); }
+bool TsrManager::IsModuleInstalled(FarPtr id) {
+  return !FindModule(id).IsNil();
+}
 
 }  // namespace pc::tsr

@@ -71,8 +71,8 @@ void TsrManager::StartPopup() {
   } else {
     SetAbortContext(resume::kPlainTail);
     c.Sti();
-    CallProcedure(m.ReadFarPtr(FarPtr(block.segment(),
-                                      static_cast<uint16_t>(block.offset() - kProcedureBelowBlock))));
+    CallProcedure(m.ReadFarPtr(
+        FarPtr(block.segment(), static_cast<uint16_t>(block.offset() - kProcedureBelowBlock))));
   }
   PlainTail();
 }
@@ -180,10 +180,12 @@ void TsrManager::DosTail() {
   rt_.Dos({.ax = DosRegisters::Function(dos::fn::kSetPsp), .bx = m.ReadWord(At(state::kSavePsp))});
   SetCritErrByteUnderDos2(kCritErrClear);
   const FarPtr dta = m.ReadFarPtr(At(state::kSaveDta));
-  rt_.Dos({.ax = DosRegisters::Function(dos::fn::kSetDta), .dx = dta.offset(), .ds = dta.segment()});
+  rt_.Dos(
+      {.ax = DosRegisters::Function(dos::fn::kSetDta), .dx = dta.offset(), .ds = dta.segment()});
   for (size_t i = 0; i < std::size(kContextVectors); ++i) {
-    SetVectorThroughDos(rt_, kContextVectors[i],
-                        m.ReadFarPtr(At(static_cast<uint16_t>(state::kSaveVectors + i * kFarPtrSize))));
+    SetVectorThroughDos(
+        rt_, kContextVectors[i],
+        m.ReadFarPtr(At(static_cast<uint16_t>(state::kSaveVectors + i * kFarPtrSize))));
   }
   rt_.Dos({.ax = DosRegisters::Function(dos::fn::kBreakFlag, kBreakSet),
            .dx = m.ReadByte(At(state::kSaveBreakState))});

@@ -33,7 +33,11 @@ bool TsrManager::AllocPopupEntry(FarPtr procedure, FarPtr stack, uint8_t& entry)
   return false;
 }
 
-void TsrManager::EnablePopups() { PopupsEnabled = 1; }
-void TsrManager::DisablePopups() { PopupsEnabled = 0; }
+void TsrManager::EnablePopups() {
+  PopupsEnabled = 1;
+}
+void TsrManager::DisablePopups() {
+  PopupsEnabled = 0;
+}
 
 }  // namespace pc::tsr

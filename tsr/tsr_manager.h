@@ -30,8 +30,8 @@ namespace pc::tsr {
 // The registers of the interrupted program as a popup receives them: ten words on the
 // interrupted stack, in this memory order.
 namespace register_block {
-inline constexpr uint16_t kAx = 0, kBx = 2, kCx = 4, kDx = 6, kBp = 8, kSi = 10, kDi = 12,
-                          kDs = 14, kEs = 16, kFlags = 18;
+inline constexpr uint16_t kAx = 0, kBx = 2, kCx = 4, kDx = 6, kBp = 8, kSi = 10, kDi = 12, kDs = 14,
+                          kEs = 16, kFlags = 18;
 inline constexpr uint16_t kSize = 20;
 }  // namespace register_block
 
@@ -50,6 +50,10 @@ using PopupProcedure = std::function<void(FarPtr register_block)>;
 class TsrManager {
   // Declared first: the views below are made from the state block's address.
   runtime::Runtime& rt_;
+  // The machine's parts, looked up once: the handlers use them on every call.
+  Machine& machine_;
+  Cpu& cpu_;
+  Memory& mem_;
   VectorSlots& slots_;
   FarPtr base_;
 
@@ -139,9 +143,9 @@ class TsrManager {
 
   // The handlers' entry points, once bound (for tests and the benchmark).
   struct Entries {
-    FarPtr print_screen, timer, keyboard_irq, video, disk, serial, keyboard, printer,
-        absolute_read, absolute_write, idle, dispatch, crit_err_recorder, null_handler,
-        default_service, interrupt_window;
+    FarPtr print_screen, timer, keyboard_irq, video, disk, serial, keyboard, printer, absolute_read,
+        absolute_write, idle, dispatch, crit_err_recorder, null_handler, default_service,
+        interrupt_window;
   };
   const Entries& entries() const { return entries_; }
 
@@ -160,12 +164,13 @@ class TsrManager {
   void ClearState();
   void BindHandlers();
   FarPtr BindPassThrough(const char* name, PassThrough how);
-  Machine& machine() const;
-  Cpu& cpu() const;
-  Memory& mem() const;
+  Machine& machine() const { return machine_; }
+  Cpu& cpu() const { return cpu_; }
+  Memory& mem() const { return mem_; }
 
   // handlers.cpp
-  void WrappedCall(uint16_t bit, SaveArea save, Previous previous, bool leaves_flags = false);
+  // Returns BusyWord as the call leaves it.
+  uint16_t WrappedCall(uint16_t bit, SaveArea save, Previous previous, bool leaves_flags = false);
   void PassThroughHandler(const PassThrough& how);
   void TimerHandler();
   void KeyboardIrqHandler();

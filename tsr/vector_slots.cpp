@@ -48,6 +48,8 @@ void VectorSlots::UnhookAllVectors() {
   for (uint8_t slot = kLastSlot; slot >= kFirstSlot; --slot) UnhookVector(slot);
 }
 
-void VectorSlots::ClearVectorSlots() { slots_.fill(VectorSlot{}); }
+void VectorSlots::ClearVectorSlots() {
+  slots_.fill(VectorSlot{});
+}
 
 }  // namespace pc::tsr

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -51,7 +52,7 @@ class Session {
     while (!done_) {
       const PitTicks target = pacer.Target(driver_.now(), WallClock::now(), input_since_run_);
       input_since_run_ = false;
-      if (target > driver_.now()) driver_.RunFor(target - driver_.now());
+      if (target > driver_.now()) driver_.RunFor(std::min(target - driver_.now(), Pacer::kMaxRun));
       FollowSpeaker();
       TypeBootCommandWhenReady();
       Draw();

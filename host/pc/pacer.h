@@ -23,6 +23,9 @@ class Pacer {
   static constexpr PitTicks kMaxLead = TicksFromMilliseconds(30);
   // Further behind than this, the lost time is given up.
   static constexpr PitTicks kMaxLag = TicksFromMilliseconds(250);
+  // A machine slower than real time catches up in runs no longer than this, so that keys
+  // and signals are still seen between them.
+  static constexpr PitTicks kMaxRun = TicksFromMilliseconds(20);
 
   Pacer(PitTicks virtual_now, WallClock::time_point wall_now)
       : virtual_origin_(virtual_now), wall_origin_(wall_now) {}

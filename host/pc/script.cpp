@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/pc/utf8.h"
 #include "host/render/cp437.h"
 #include "pc/keys.h"
 
@@ -70,53 +71,13 @@ std::optional<int> HexDigit(char c) {
 // UTF-8 text from the script, checked, as code points.
 std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view s) {
   std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t length = 1;
-    char32_t cp = lead;
-    if (lead >= 0x80) {
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-      } else {
-        return std::nullopt;
-      }
-      if (i + length > s.size()) return std::nullopt;
-      for (size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (c & 0x3F);
-      }
-    }
-    out.push_back(cp);
-    i += length;
+  while (!s.empty()) {
+    const utf8::Decoded d = utf8::DecodeFirst(s);
+    if (d.status != utf8::Status::kOk) return std::nullopt;
+    out.push_back(d.code_point);
+    s.remove_prefix(d.length);
   }
   return out;
-}
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Appends literal UTF-8 text to both forms; the error when it cannot be.
@@ -129,7 +90,7 @@ std::optional<std::string> AppendLiteral(std::string_view run, ScriptText& text,
     const auto b = render::Cp437FromCodePoint(cp);
     if (!b && !unmapped) {
       std::string glyph;
-      AppendUtf8(cp, glyph);
+      utf8::Append(cp, glyph);
       unmapped = glyph;
     }
     text.cp437.push_back(static_cast<char>(b.value_or('?')));

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/pc/hotkey.h"
+#include "host/pc/utf8.h"
 
 namespace pc::host {
 
@@ -17,7 +18,7 @@ constexpr std::string_view kArmedHelp =
 
 std::string MachineText(const StatusInfo& info) {
   char mode[16];
-  std::snprintf(mode, sizeof mode, " mode %02Xh", static_cast<unsigned>(info.bios_mode) & 0xFF);
+  std::snprintf(mode, sizeof mode, " mode %02Xh", static_cast<unsigned>(info.bios_mode));
   return info.adapter + mode;
 }
 
@@ -25,10 +26,6 @@ std::string KeysText(const StatusInfo& info) {
   const std::string prefix(HotkeyFilter::kPrefixName);
   if (info.prefix_armed) return prefix + std::string(kArmedHelp);
   return prefix + " q: quit, " + prefix + " Tab: Ctrl-Tab";
-}
-
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
 }
 
 }  // namespace
@@ -70,14 +67,15 @@ std::vector<std::string> StatusColumn(const StatusInfo& info) {
   return lines;
 }
 
-std::string FitToColumns(const std::string& utf8, int width) {
+std::string FitToColumns(const std::string& text, int width) {
   std::string out;
   int columns = 0;
-  for (size_t i = 0; i < utf8.size();) {
+  for (size_t i = 0; i < text.size() && columns < width;) {
     size_t end = i + 1;
-    while (end < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[end]))) ++end;
-    if (columns == width) break;
-    out.append(utf8, i, end - i);
+    while (end < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[end]))) {
+      ++end;
+    }
+    out.append(text, i, end - i);
     ++columns;
     i = end;
   }

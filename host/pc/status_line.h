@@ -3,6 +3,7 @@
 // the terminal has no row to spare.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace pc::host {
 
 struct StatusInfo {
   std::string adapter;  // "VGA"
-  int bios_mode = 3;
+  uint8_t bios_mode = 3;
   std::vector<std::string> drives;  // "C: ~/.local/share/quill-pc/c"
   bool sounding = false;            // the speaker sounds, or just did
   bool prefix_armed = false;        // Ctrl-] was pressed; the next key is ours
@@ -25,7 +26,7 @@ std::vector<std::string> StatusColumn(const StatusInfo& info);
 
 // The text cut or padded with spaces to exactly `width` terminal columns (one column per
 // code point: the status holds no wide characters but what a folder name brings).
-std::string FitToColumns(const std::string& utf8, int width);
+std::string FitToColumns(const std::string& text, int width);
 
 // A host path with the home folder shown as ~.
 std::string ShortPath(const std::string& path);

@@ -1,5 +1,6 @@
 #include "host/pc/terminal_frame.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "host/render/cursor_moves.h"
@@ -25,16 +26,25 @@ void MoveTo(int row, int col, std::string& out) {
   render::AppendMove(std::nullopt, render::TerminalPosition{row, col}, out);
 }
 
+// The part of the terminal the screen takes: all its cells in a text mode; in a graphics
+// mode only the renderer's one-line note, which any terminal shows (cut at its width).
+TerminalSize Footprint(const DisplayedScreen& screen, TerminalSize size) {
+  if (screen.text_mode) return {screen.cols, screen.rows};
+  return {std::min(screen.cols, size.cols), 1};
+}
+
 }  // namespace
 
 bool FitsScreen(const DisplayedScreen& screen, TerminalSize size) {
-  return size.cols >= screen.cols && size.rows >= screen.rows;
+  const TerminalSize used = Footprint(screen, size);
+  return size.cols >= used.cols && size.rows >= used.rows;
 }
 
 StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size) {
   if (!FitsScreen(screen, size)) return StatusPlace::kNone;
-  if (size.rows > screen.rows) return StatusPlace::kBelow;
-  if (size.cols - screen.cols - 1 >= kMinStatusColumns) return StatusPlace::kRight;
+  const TerminalSize used = Footprint(screen, size);
+  if (size.rows > used.rows) return StatusPlace::kBelow;
+  if (size.cols - used.cols - 1 >= kMinStatusColumns) return StatusPlace::kRight;
   return StatusPlace::kNone;
 }
 
@@ -65,13 +75,14 @@ void TerminalFrame::DrawStatus(const DisplayedScreen& screen, const StatusInfo& 
   drawn_status_ = status;
   const StatusPlace place = StatusPlaceFor(screen, size_);
   if (place == StatusPlace::kNone) return;
+  const TerminalSize used = Footprint(screen, size_);
   out.append(kSaveCursor);
   if (place == StatusPlace::kBelow) {
-    MoveTo(screen.rows, 0, out);
+    MoveTo(used.rows, 0, out);
     out.append(kStatusStyle);
     out.append(FitToColumns(StatusLine(status), size_.cols));
   } else {
-    const int col = screen.cols + 1;
+    const int col = used.cols + 1;
     const int width = size_.cols - col;
     const auto lines = StatusColumn(status);
     // Every row of the column is written, so a line that got shorter leaves nothing behind.

@@ -21,7 +21,8 @@ struct TerminalSize {
 enum class StatusPlace : uint8_t { kNone, kBelow, kRight };
 
 // Where the status goes for a screen in a terminal: a row under it, else columns to its
-// right when at least `kMinStatusColumns` are spare, else nowhere.
+// right when at least `kMinStatusColumns` are spare, else nowhere. A graphics mode shows
+// as a one-line note, so it fits any terminal and has the status on the row after it.
 inline constexpr int kMinStatusColumns = 16;
 StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size);
 bool FitsScreen(const DisplayedScreen& screen, TerminalSize size);

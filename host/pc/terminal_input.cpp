@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "host/pc/utf8.h"
+
 namespace pc::host {
 
 namespace {
@@ -427,32 +429,16 @@ Step ParseControl(unsigned char c) {
 }
 
 Step ParseUtf8(std::string_view s, bool final) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return Consumed(1);
+  const utf8::Decoded d = utf8::DecodeFirst(s);
+  switch (d.status) {
+    case utf8::Status::kOk:
+      return Key(d.length, Char(d.code_point));
+    case utf8::Status::kIncomplete:
+      return final ? Consumed(d.length) : Incomplete();
+    case utf8::Status::kInvalid:
+      break;
   }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return final ? Consumed(s.size()) : Incomplete();
-    const auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return Consumed(i);
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinForLength[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    return Consumed(length);
-  }
-  return Key(length, Char(cp));
+  return Consumed(d.length);
 }
 
 Step ParseAt(std::string_view s, bool final) {
@@ -475,7 +461,6 @@ Step ParseAt(std::string_view s, bool final) {
     return inner;
   }
   if (c < byte::kFirstPrintable || c == byte::kDelete) return ParseControl(c);
-  if (c < 0x80) return Key(1, Char(c));
   return ParseUtf8(s, final);
 }
 

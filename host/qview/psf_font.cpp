@@ -77,29 +77,40 @@ std::vector<std::vector<char32_t>> ReadPsf1Table(std::span<const uint8_t> table,
   return code_points;
 }
 
+namespace utf8 {
+// Each lead byte form: the bits that identify it, their value, the payload bits, and how
+// many continuation bytes follow.
+struct LeadForm {
+  uint8_t mask, value, payload;
+  int extra;
+};
+constexpr LeadForm kLeadForms[] = {
+    {0x80, 0x00, 0x7F, 0},
+    {0xE0, 0xC0, 0x1F, 1},
+    {0xF0, 0xE0, 0x0F, 2},
+    {0xF8, 0xF0, 0x07, 3},
+};
+constexpr uint8_t kContinuationMask = 0xC0;
+constexpr uint8_t kContinuationValue = 0x80;
+constexpr uint8_t kContinuationPayload = 0x3F;
+constexpr int kContinuationBits = 6;
+}  // namespace utf8
+
 // Decodes one UTF-8 character at `at`; nullopt (and one byte skipped) when malformed.
 std::optional<char32_t> NextUtf8(std::span<const uint8_t> s, size_t& at) {
   const uint8_t lead = s[at++];
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
+  for (const utf8::LeadForm& form : utf8::kLeadForms) {
+    if ((lead & form.mask) != form.value) continue;
+    char32_t cp = lead & form.payload;
+    for (int i = 0; i < form.extra; ++i) {
+      if (at >= s.size() || (s[at] & utf8::kContinuationMask) != utf8::kContinuationValue) {
+        return std::nullopt;
+      }
+      cp = cp << utf8::kContinuationBits | (s[at++] & utf8::kContinuationPayload);
+    }
+    return cp;
   }
-  for (int i = 0; i < extra; ++i) {
-    if (at >= s.size() || (s[at] & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (s[at++] & 0x3F);
-  }
-  return cp;
+  return std::nullopt;
 }
 
 // PSF2's table: per glyph, UTF-8 characters up to FFh; FEh starts sequences.

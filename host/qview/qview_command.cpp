@@ -92,18 +92,24 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   auto* ansi_flag = app.add_flag("--ansi", ansi, "ANSI colours, also when not on a terminal");
   auto* text_flag = app.add_flag("--text", text, "plain UTF-8 text, trailing blanks removed");
   auto* png_option =
-      app.add_option("--png", png, "PNG image; a folder of NAME.png when several files are given");
-  auto* html_option = app.add_option(
-      "--html", html, "HTML page; a folder of NAME.html when several files are given");
+      app.add_option("--png", png, "PNG image; a folder of NAME.png when several files are given")
+          ->type_name("PATH");
+  auto* html_option =
+      app.add_option("--html", html,
+                     "HTML page; a folder of NAME.html when several files are given")
+          ->type_name("PATH");
   ansi_flag->excludes(text_flag, png_option, html_option);
   text_flag->excludes(png_option, html_option);
   png_option->excludes(html_option);
   app.add_flag("--ice", o.ice, "attribute bit 7 as a bright background instead of blinking");
   app.add_option("--font", font,
-                 "PSF1 or PSF2 font for --png (default: " + std::string(kDefaultFontPath) + ")");
-  app.add_option("--mode", mode, "video mode before QVIEW runs (default 3, 7 on an MDA)");
-  app.add_option("--adapter", adapter, "vga, ega, ega-mono, cga, mcga or mda (default vga)");
-  app.add_option("FILE", files, "snapshot files")->required();
+                 "PSF1 or PSF2 font for --png (default: " + std::string(kDefaultFontPath) + ")")
+      ->type_name("FILE");
+  app.add_option("--mode", mode, "video mode before QVIEW runs (default 3, 7 on an MDA)")
+      ->type_name("N");
+  app.add_option("--adapter", adapter, "vga, ega, ega-mono, cga, mcga or mda (default vga)")
+      ->type_name("KIND");
+  app.add_option("FILE", files, "snapshot files")->required()->type_name("");
   app.footer(
       "Exit status: 0 when every file was shown, 1 when a snapshot was refused or an "
       "output could not be written, 2 for bad usage.");

@@ -9,18 +9,12 @@ namespace pc::shell {
 namespace {
 // By INT 24h error code (the low byte of DI).
 constexpr std::array<std::string_view, 13> kMessages{
-    "Write protect error",
-    "Invalid unit",
-    "Not ready",
-    "Invalid device request",
-    "Data error",
-    "Invalid device request parameters",
-    "Seek error",
-    "Invalid media type",
-    "Sector not found",
-    "Printer out of paper error",
-    "Write fault error",
-    "Read fault error",
+    "Write protect error", "Invalid unit",
+    "Not ready",           "Invalid device request",
+    "Data error",          "Invalid device request parameters",
+    "Seek error",          "Invalid media type",
+    "Sector not found",    "Printer out of paper error",
+    "Write fault error",   "Read fault error",
     "General failure",
 };
 constexpr std::string_view kUnknownError = "General failure";

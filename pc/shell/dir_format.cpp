@@ -16,7 +16,6 @@ constexpr int kMinuteShift = 5;
 constexpr uint16_t kMinuteMask = 0x3F;
 constexpr int kFirstYear = 1980;
 constexpr int kNoon = 12;
-constexpr int kWideCellWidth = 16;
 
 std::string Padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');

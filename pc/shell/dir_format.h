@@ -16,7 +16,8 @@ std::string FormatDosTime(uint16_t time);
 std::string DirLine(const FoundFile& entry);
 // One cell of DIR /W: "NAME.EXT" or "[NAME]" for a directory, padded to the column.
 std::string WideCell(const FoundFile& entry);
-inline constexpr int kWideColumns = 5;
+// Five cells fill an 80-column line without reaching its last column.
+inline constexpr int kWideCellWidth = 15;
 
 std::string FileCountLine(uint32_t count, uint64_t bytes);
 std::string BytesFreeLine(uint64_t bytes);

@@ -35,7 +35,9 @@ constexpr uint8_t kWordBits = 16;
 
 }  // namespace
 
-uint8_t ErrorOf(const Registers& r) { return r.carry() ? Registers::Lo(r.ax) : 0; }
+uint8_t ErrorOf(const Registers& r) {
+  return r.carry() ? Registers::Lo(r.ax) : 0;
+}
 
 DosClient::DosClient(dos::Process& process, FarPtr scratch, uint16_t size)
     : process_(process),
@@ -45,8 +47,12 @@ DosClient::DosClient(dos::Process& process, FarPtr scratch, uint16_t size)
   if (size < kMinScratch) Fault("DosClient scratch region of " + std::to_string(size) + " bytes");
 }
 
-Registers& DosClient::r() const { return process_.r(); }
-Memory& DosClient::memory() const { return process_.memory(); }
+Registers& DosClient::r() const {
+  return process_.r();
+}
+Memory& DosClient::memory() const {
+  return process_.memory();
+}
 
 Registers& DosClient::Int21(uint16_t ax) {
   r().ax = ax;
@@ -88,8 +94,8 @@ FarPtr DosClient::Path2(std::string_view path) {
 void DosClient::Write(uint16_t handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto chunk = bytes.substr(0, buffer_size_);
-    const auto written = WriteBytes(
-        handle, std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
+    const auto written =
+        WriteBytes(handle, std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
     if (!written.ok() || written.value == 0) return;
     bytes.remove_prefix(written.value);
   }
@@ -114,7 +120,9 @@ std::string DosClient::ReadLine(uint8_t capacity) {
   return line;
 }
 
-uint8_t DosClient::ReadChar() { return Int21(uint16_t{dos::fn::kReadChar} << 8).al(); }
+uint8_t DosClient::ReadChar() {
+  return Int21(uint16_t{dos::fn::kReadChar} << 8).al();
+}
 
 DosResult<uint16_t> DosClient::Open(std::string_view path, uint8_t mode) {
   Path1(path);
@@ -231,8 +239,7 @@ uint8_t DosClient::ChangeDirectory(std::string_view path) {
   return ErrorOf(Int21(uint16_t{dos::fn::kChangeDir} << 8));
 }
 
-DosResult<std::vector<FoundFile>> DosClient::FindAll(std::string_view pattern,
-                                                      uint8_t attributes) {
+DosResult<std::vector<FoundFile>> DosClient::FindAll(std::string_view pattern, uint8_t attributes) {
   namespace rec = dos::find_record;
   const FarPtr dta = scratch_ + scratch::kDta;
   r().ds = dta.segment();
@@ -261,7 +268,9 @@ DosResult<std::vector<FoundFile>> DosClient::FindAll(std::string_view pattern,
   return {std::move(found), 0};
 }
 
-uint8_t DosClient::CurrentDrive() { return Int21(uint16_t{dos::fn::kCurrentDrive} << 8).al(); }
+uint8_t DosClient::CurrentDrive() {
+  return Int21(uint16_t{dos::fn::kCurrentDrive} << 8).al();
+}
 
 void DosClient::SelectDrive(uint8_t drive) {
   r().dx = drive;
@@ -307,8 +316,7 @@ uint16_t DosClient::Version() {
   return static_cast<uint16_t>((out.al() << 8) | out.ah());
 }
 
-ProgramOutcome DosClient::Exec(std::string_view path, std::string_view tail,
-                               uint16_t environment) {
+ProgramOutcome DosClient::Exec(std::string_view path, std::string_view tail, uint16_t environment) {
   Memory& mem = memory();
   const FarPtr tail_at = scratch_ + scratch::kTail;
   const size_t length = std::min<size_t>(tail.size(), dos::psp::kMaxTail);

@@ -51,7 +51,8 @@ std::optional<std::string> Environment::Get(std::string_view name) const {
 bool Environment::Set(std::string_view name, std::string_view value) {
   const std::string key = Upper(name);
   std::vector<Entry> next = entries_;
-  const auto it = std::find_if(next.begin(), next.end(), [&](const Entry& e) { return e.first == key; });
+  const auto it =
+      std::find_if(next.begin(), next.end(), [&](const Entry& e) { return e.first == key; });
   if (value.empty()) {
     if (it != next.end()) next.erase(it);
   } else if (it != next.end()) {

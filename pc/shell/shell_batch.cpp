@@ -46,7 +46,8 @@ void ShellSession::StartBatch(const std::string& path, const std::string& typed,
   BatchFile batch;
   batch.path = FullPathOf(path).value_or(path);
   batch.parameters.push_back(typed);
-  for (std::string& argument : SplitArguments(tail)) batch.parameters.push_back(std::move(argument));
+  for (std::string& argument : SplitArguments(tail))
+    batch.parameters.push_back(std::move(argument));
   if (batch_.empty()) echo_before_batch_ = echo_;
   if (call || batch_.empty()) {
     batch_.push_back(std::move(batch));
@@ -77,9 +78,8 @@ void ShellSession::RunBatchLines() {
     const std::string text = LeftTrim(*line);
     if (text.empty() || text[0] == kLabelPrefix) continue;
     const BatchFile& batch = batch_.back();
-    std::string expanded = ExpandBatchLine(text, batch.parameters, [this](std::string_view name) {
-      return env_.Get(name);
-    });
+    std::string expanded = ExpandBatchLine(
+        text, batch.parameters, [this](std::string_view name) { return env_.Get(name); });
     bool quiet = false;
     if (!expanded.empty() && expanded[0] == kQuietPrefix) {
       quiet = true;

@@ -1,4 +1,5 @@
 // The file commands: DIR, TYPE, COPY, DEL (ERASE), REN (RENAME), VOL.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,7 @@ constexpr uint8_t kFilesOnly = 0;
 constexpr uint8_t kDiskFull = 0x27;  // what COPY reports for a short write
 constexpr int kLinesKeptOnPause = 2;
 constexpr int kDefaultRows = 25;
+constexpr uint8_t kNoDrive = 0xFF;
 
 struct Arguments {
   std::vector<std::string> words;
@@ -102,8 +104,8 @@ bool ShellSession::PrintVolumeLine(uint8_t drive) {
 
 void ShellSession::Vol(const std::string& tail) {
   const Arguments a = ReadArguments(tail);
-  const uint8_t drive = a.words.empty() ? dos_.CurrentDrive() : DriveOf(a.words[0], 0xFF);
-  if (drive == 0xFF) {
+  const uint8_t drive = a.words.empty() ? dos_.CurrentDrive() : DriveOf(a.words[0], kNoDrive);
+  if (drive == kNoDrive) {
     Say("Invalid drive specification");
     return;
   }
@@ -150,6 +152,8 @@ void ShellSession::Dir(const std::string& tail) {
   const bool wide = HasSwitch(a, "W");
   const bool pause = HasSwitch(a, "P");
   const uint8_t rows_field = p_.memory().ReadByte(bda::At(bda::kRowsMinusOne));
+  const int screen_cols = p_.memory().ReadByte(bda::At(bda::kColumns));
+  const int wide_columns = std::max(1, (screen_cols - 1) / kWideCellWidth);
   const int page_lines = (rows_field == 0 ? kDefaultRows : rows_field + 1) - kLinesKeptOnPause;
   int lines = 4;  // the blank line, the volume and directory lines and the blank after them
   auto line_done = [&] {
@@ -164,7 +168,7 @@ void ShellSession::Dir(const std::string& tail) {
     if (!(entry.attributes & dos::attr::kDirectory)) bytes += entry.size;
     if (wide) {
       dos_.Print(WideCell(entry));
-      if (++column == kWideColumns) {
+      if (++column == wide_columns) {
         dos_.Print("\r\n");
         column = 0;
         line_done();

@@ -19,7 +19,9 @@ constexpr uint8_t kBlankAttribute = 0x07;
 constexpr int kDefaultRows = 25;
 constexpr uint8_t kTwoDigits = 10;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The argument of PATH and PROMPT: what follows the blanks or '=' after the name.
 std::string Setting(std::string_view tail) {
@@ -52,11 +54,16 @@ void ShellSession::Cls(const std::string&) {
   blank_before_prompt_ = false;
 }
 
-void ShellSession::Ver(const std::string&) {
+// "DOS Version 6.22".
+std::string ShellSession::VersionText() const {
   const uint8_t minor = static_cast<uint8_t>(version_);
   const std::string minor_text = (minor < kTwoDigits ? "0" : "") + std::to_string(minor);
+  return "DOS Version " + std::to_string(version_ >> 8) + "." + minor_text;
+}
+
+void ShellSession::Ver(const std::string&) {
   dos_.Print("\r\n");
-  Say("DOS Version " + std::to_string(version_ >> 8) + "." + minor_text);
+  Say(VersionText());
 }
 
 // "ECHO" shows the state, "ECHO ON|OFF" sets it, "ECHO." an empty line, "ECHO text" the

@@ -4,6 +4,7 @@
 
 #include "pc/shell/command_shell.h"
 #include "pc/shell/programs/z_programs.h"
+#include "tsr/tsr_programs.h"
 
 namespace pc::shell {
 
@@ -16,6 +17,7 @@ void RegisterShellPrograms(dos::ProgramRegistry& registry) {
   registry.Add(DiskBusySpec());
   registry.Add(DosBusySpec());
   registry.Add(SideKickLookalikeSpec());
+  tsr::RegisterTsrPrograms(registry);
 }
 
 void AddShellPrograms(dos::DosConfig& config) {

@@ -27,7 +27,8 @@ constexpr std::string_view kAutoexec = ":\\AUTOEXEC.BAT";
 constexpr std::array<std::string_view, 3> kProgramExtensions{".COM", ".EXE", ".BAT"};
 
 bool IsBatch(std::string_view path) {
-  return path.size() >= 4 && Upper(path.substr(path.size() - 4)) == ".BAT";
+  const std::string_view batch = kProgramExtensions.back();
+  return path.size() >= batch.size() && Upper(path.substr(path.size() - batch.size())) == batch;
 }
 
 std::string_view Extension(std::string_view name) {
@@ -44,19 +45,19 @@ ShellSession::ShellSession(dos::Process& process)
 
 const std::vector<ShellSession::InternalCommand>& ShellSession::InternalCommands() {
   static const std::vector<InternalCommand> commands{
-      {"CALL", &ShellSession::Call},      {"CD", &ShellSession::ChangeDir},
+      {"CALL", &ShellSession::Call},       {"CD", &ShellSession::ChangeDir},
       {"CHDIR", &ShellSession::ChangeDir}, {"CLS", &ShellSession::Cls},
-      {"COPY", &ShellSession::Copy},      {"DEL", &ShellSession::Del},
-      {"DIR", &ShellSession::Dir},        {"ECHO", &ShellSession::Echo},
-      {"ERASE", &ShellSession::Del},      {"EXIT", &ShellSession::Exit},
-      {"GOTO", &ShellSession::Goto},      {"IF", &ShellSession::If},
-      {"MD", &ShellSession::MakeDir},     {"MKDIR", &ShellSession::MakeDir},
-      {"PATH", &ShellSession::Path},      {"PAUSE", &ShellSession::Pause},
-      {"PROMPT", &ShellSession::Prompt},  {"RD", &ShellSession::RemoveDir},
-      {"REM", &ShellSession::Rem},        {"REN", &ShellSession::Ren},
-      {"RENAME", &ShellSession::Ren},     {"RMDIR", &ShellSession::RemoveDir},
-      {"SET", &ShellSession::Set},        {"SHIFT", &ShellSession::Shift},
-      {"TYPE", &ShellSession::Type},      {"VER", &ShellSession::Ver},
+      {"COPY", &ShellSession::Copy},       {"DEL", &ShellSession::Del},
+      {"DIR", &ShellSession::Dir},         {"ECHO", &ShellSession::Echo},
+      {"ERASE", &ShellSession::Del},       {"EXIT", &ShellSession::Exit},
+      {"GOTO", &ShellSession::Goto},       {"IF", &ShellSession::If},
+      {"MD", &ShellSession::MakeDir},      {"MKDIR", &ShellSession::MakeDir},
+      {"PATH", &ShellSession::Path},       {"PAUSE", &ShellSession::Pause},
+      {"PROMPT", &ShellSession::Prompt},   {"RD", &ShellSession::RemoveDir},
+      {"REM", &ShellSession::Rem},         {"REN", &ShellSession::Ren},
+      {"RENAME", &ShellSession::Ren},      {"RMDIR", &ShellSession::RemoveDir},
+      {"SET", &ShellSession::Set},         {"SHIFT", &ShellSession::Shift},
+      {"TYPE", &ShellSession::Type},       {"VER", &ShellSession::Ver},
       {"VOL", &ShellSession::Vol},
   };
   return commands;
@@ -127,8 +128,8 @@ void ShellSession::SetUpEnvironment() {
 }
 
 void ShellSession::InstallHandlers() {
-  const FarPtr ctrl_c =
-      p_.code().Bind("COMMAND INT 23h", [this](Machine& m) { OnCtrlC(m); }, NativeReturn::kRetf);
+  const FarPtr ctrl_c = p_.code().Bind(
+      "COMMAND INT 23h", [this](Machine& m) { OnCtrlC(m); }, NativeReturn::kRetf);
   const FarPtr critical =
       p_.code().Bind("COMMAND INT 24h", [this](Machine& m) { OnCriticalError(m); });
   dos_.SetVector(dos::dosvec::kCtrlC, ctrl_c);
@@ -264,12 +265,9 @@ std::string ShellSession::PromptText() {
       case 'E':
         out.push_back('\x1B');
         break;
-      case 'V': {
-        const std::string minor = std::to_string(version_ & 0xFF);
-        out += "DOS Version " + std::to_string(version_ >> 8) + "." +
-               (minor.size() < 2 ? "0" + minor : minor);
+      case 'V':
+        out += VersionText();
         break;
-      }
       case 'D': {
         const Registers& d = dos_.Int21(uint16_t{dos::fn::kGetDate} << 8);
         char text[16];

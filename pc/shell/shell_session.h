@@ -25,7 +25,7 @@ namespace shell_memory {
 inline constexpr uint16_t kDataParagraphs = 0x0100;
 inline constexpr uint16_t kStackBytes = 0x0800;
 inline constexpr uint16_t kEnvironmentParagraphs = 0x0020;  // 512 bytes of NAME=value
-inline constexpr uint16_t kLineCapacity = 128;               // function 0Ah, CR included
+inline constexpr uint16_t kLineCapacity = 128;              // function 0Ah, CR included
 }  // namespace shell_memory
 
 // A batch file being run: its full path, its parameters (%0 is the name as typed) and the
@@ -85,8 +85,7 @@ class ShellSession {
                   bool call);
   void RunBatchLines();
   std::optional<std::string> NextBatchLine(BatchFile& batch);
-  std::optional<std::string> ReadLineAt(const std::string& path, uint32_t& position,
-                                        bool& missing);
+  std::optional<std::string> ReadLineAt(const std::string& path, uint32_t& position, bool& missing);
   void If(const std::string& tail);
   void Goto(const std::string& tail);
   void Shift(const std::string& tail);
@@ -115,6 +114,7 @@ class ShellSession {
   // The rest (shell_misc.cpp).
   void Cls(const std::string& tail);
   void Ver(const std::string& tail);
+  std::string VersionText() const;
   void Echo(const std::string& tail);
   void Set(const std::string& tail);
   void Path(const std::string& tail);

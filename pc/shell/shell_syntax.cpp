@@ -13,7 +13,9 @@ constexpr std::string_view kWordEnds = " \t,;=/<>|+";
 constexpr std::string_view kArgumentSeparators = " \t,;=";
 constexpr std::string_view kNameEnds = " \t<>|";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 }  // namespace
 
 std::string Trim(std::string_view text) {
@@ -93,7 +95,9 @@ std::vector<std::string> SplitArguments(std::string_view tail) {
   return args;
 }
 
-bool IsSwitch(std::string_view argument) { return !argument.empty() && argument[0] == '/'; }
+bool IsSwitch(std::string_view argument) {
+  return !argument.empty() && argument[0] == '/';
+}
 
 std::string ExpandBatchLine(
     std::string_view line, const std::vector<std::string>& parameters,

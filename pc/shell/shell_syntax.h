@@ -42,8 +42,9 @@ std::string Trim(std::string_view text);
 
 // A batch line with %0..%9, %NAME% and %% replaced. Parameters past the last one are
 // empty, as are unknown variables.
-std::string ExpandBatchLine(std::string_view line, const std::vector<std::string>& parameters,
-                            const std::function<std::optional<std::string>(std::string_view)>& variable);
+std::string ExpandBatchLine(
+    std::string_view line, const std::vector<std::string>& parameters,
+    const std::function<std::optional<std::string>(std::string_view)>& variable);
 
 // The label a ":LABEL" line defines, or a GOTO names: its first word in upper case, cut to
 // eight characters. Empty when there is none.

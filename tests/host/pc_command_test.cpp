@@ -138,15 +138,36 @@ TEST_F(PcCommand, BadOptionsLeaveWithTwo) {
 }
 
 TEST_F(PcCommand, AScriptOnStandardInputRunsOnTheBootedPc) {
+  std::ofstream(root_ / "c" / "HELLO.TXT") << "hello from the host\r\n";
   const Result r = RunPc(Headless("-"),
                          "echo \"booted\"\n"
-                         "wait 2s\n"
+                         "wait-for \"C:\\>\"\n"
                          "peek 0040:0049 1\n"
+                         "type \"dir\\r\"\n"
+                         "wait-for \"HELLO    TXT\"\n"
+                         "type \"type hello.txt\\r\"\n"
+                         "wait-for \"hello from the host\"\n"
+                         "speaker\n"
+                         "echo \"--\"\n"
+                         "type \"echo \\x07\\r\"\n"
+                         "wait 1s\n"
+                         "speaker\n"
                          "screen\n");
   EXPECT_EQ(r.status, exit_status::kOk) << r.err;
-  EXPECT_EQ(r.out.substr(0, 20), "booted\n0040:0049 03\n") << r.out;
-  // The screen follows, a line for each of the 25 rows.
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 25) << r.out;
+  // VGA mode 3; no sound until the shell echoes a BEL, which the BIOS sounds as its bell.
+  const std::string start = "booted\n0040:0049 03\n--\nbeep 896 Hz at ";
+  EXPECT_EQ(r.out.substr(0, start.size()), start) << r.out;
+  EXPECT_TRUE(Has(r.out, " ms for 250 ms\nC:\\>dir\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\nC:\\>type hello.txt\nhello from the host\n")) << r.out;
+}
+
+TEST_F(PcCommand, TheBootCommandIsTypedAtTheFirstPrompt) {
+  const Result r = RunPc(
+      {"--headless", "--script", "-", "--drive", "C=" + (root_ / "c").string(), "--run", "ver"},
+      "wait-for \"Version 6.22\"\nscreen\n");
+  EXPECT_EQ(r.status, exit_status::kOk) << r.err;
+  EXPECT_EQ(r.out.substr(0, 9), "C:\\>ver\n\n") << r.out;
+  EXPECT_TRUE(Has(r.out, "Version 6.22")) << r.out;
 }
 
 TEST_F(PcCommand, ABadScriptLineLeavesWithTwoNamingTheLine) {

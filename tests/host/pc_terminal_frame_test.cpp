@@ -114,6 +114,21 @@ TEST(TerminalFrame, ATerminalTooSmallGetsANoteInsteadOfAGarbledScreen) {
   EXPECT_TRUE(Has(full, "VGA mode 03h"));
 }
 
+TEST(TerminalFrame, AGraphicsModeShowsItsNoteInATerminalOfAnySize) {
+  DisplayedScreen graphics = TextScreen(80, 30);  // mode 12h: 640x480 in 8x16 cells
+  graphics.text_mode = false;
+  graphics.bios_mode = 0x12;
+  TerminalFrame frame({90, 27});
+  StatusInfo st = Status();
+  st.bios_mode = 0x12;
+  const std::string out = frame.Draw(graphics, st);
+  EXPECT_FALSE(Has(out, "This terminal is")) << out;
+  EXPECT_TRUE(Has(out, "graphics mode 12h")) << out;
+  const size_t status = out.find("\x1b[2H");
+  ASSERT_NE(status, std::string::npos) << out;
+  EXPECT_TRUE(Has(out.substr(status), "VGA mode 12h"));
+}
+
 TEST(TerminalFrame, TheStatusColumnFillsTheSpareColumnsToTheRight) {
   TerminalFrame frame({100, 25});
   const std::string out = frame.Draw(TextScreen(), Status());

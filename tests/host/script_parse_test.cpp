@@ -113,7 +113,7 @@ const BadLineCase kBadLines[] = {
     {"type \"a\"b\n", 1, "space must follow"},
     {"type \"\\x4\"\n", 1, "two hexadecimal digits"},
     {"type \"end\\\"\n", 1, "no closing quote"},
-    {"type \"\xE2\x82\xAC\"\n", 1, "no code page 437 character"},
+    {"type \"\xE2\x82\xAC\"\n", 1, "'\xE2\x82\xAC' has no code page 437 character"},
     {"type \"\xFF\"\n", 1, "not valid UTF-8"},
     {"\n\nkey ctrl+nosuchkey\n", 3, "unknown key 'ctrl+nosuchkey'"},
     {"key\n", 1, "usage: key NAME"},

@@ -31,8 +31,8 @@ TEST(PopDemo, PopsUpAtThePromptAndPutsTheScreenBack) {
   ASSERT_NE(dos, nullptr);
 
   pc.d->Type("x");
-  ASSERT_TRUE(pc.d->RunUntil([&](Machine&) { return pc.VideoBytes() == before; },
-                             TicksFromSeconds(2)));
+  ASSERT_TRUE(
+      pc.d->RunUntil([&](Machine&) { return pc.VideoBytes() == before; }, TicksFromSeconds(2)));
   EXPECT_EQ(pc.m().memory().PeekWord(bda::At(bda::kCursorPositions).Linear()), cursor_before);
   // The key that closed the popup was the popup's; the shell still reads its line.
   ASSERT_TRUE(pc.Command("MODLIST"));

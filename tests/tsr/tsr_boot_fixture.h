@@ -99,7 +99,8 @@ struct BootedPc {
   }
   Machine& m() { return d->machine(); }
   bool WaitFor(std::string_view text, PitTicks limit = TicksFromSeconds(5)) {
-    return d->RunUntil([text](Machine& mm) { return mm.Screen().Contains(std::string(text)); }, limit);
+    return d->RunUntil([text](Machine& mm) { return mm.Screen().Contains(std::string(text)); },
+                       limit);
   }
   // Types a command line and waits until the shell prompts again.
   bool Command(std::string_view line) {

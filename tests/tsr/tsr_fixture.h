@@ -39,8 +39,9 @@ class UnitProgram : public dos::DosProgram {
     slots_.emplace(*rt_);
     manager_.emplace(*rt_, *slots_);
     if (with_manager_) manager_->InitManager();
-    Units u{*rt_, *slots_, *manager_, p};
-    body_(u);
+    // Kept with the program: a resident program's popups use them after Main.
+    units_.emplace(Units{*rt_, *slots_, *manager_, p});
+    body_(*units_);
   }
 
  private:
@@ -49,6 +50,7 @@ class UnitProgram : public dos::DosProgram {
   std::optional<runtime::Runtime> rt_;
   std::optional<VectorSlots> slots_;
   std::optional<TsrManager> manager_;
+  std::optional<Units> units_;
 };
 
 class TsrMachine : public pc::testing::DosMachine {
@@ -69,7 +71,9 @@ class TsrMachine : public pc::testing::DosMachine {
     spec.name = std::string(name);
     spec.code_bytes = 0x0400;
     spec.stack_bytes = 0x1000;
-    spec.create = [body, with_manager] { return std::make_unique<UnitProgram>(body, with_manager); };
+    spec.create = [body, with_manager] {
+      return std::make_unique<UnitProgram>(body, with_manager);
+    };
     programs().Add(std::move(spec));
     Exec(std::string("Z:\\") + std::string(name));
     EXPECT_FALSE(r().carry()) << "EXEC failed with error " << r().ax;

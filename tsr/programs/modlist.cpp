@@ -37,7 +37,8 @@ class ModList : public dos::DosProgram {
       const uint8_t length = id.IsNil() ? 0 : m.ReadByte(id);
       for (uint16_t k = 1; k <= length; ++k) name.push_back(static_cast<char>(m.ReadByte(id + k)));
       rt.Output.WriteLn(name, " ", HexWord(record.segment()), ":", HexWord(record.offset()),
-                        "  service ", m.ReadFarPtr(record + module_record::kServiceEntry).ToString());
+                        "  service ",
+                        m.ReadFarPtr(record + module_record::kServiceEntry).ToString());
       record = m.ReadFarPtr(record + module_record::kOlder);
     }
     rt.Halt(0);

@@ -1,0 +1,79 @@
+#include "pc/shell/programs/program_support.h"
+
+#include <cctype>
+#include <memory>
+
+#include "pc/dos/dos_data_layout.h"
+#include "pc/fault.h"
+#include "pc/shell/dos_path.h"
+#include "pc/shell/shell_syntax.h"
+
+namespace pc::shell {
+
+namespace {
+
+class FunctionProgram : public dos::DosProgram {
+ public:
+  explicit FunctionProgram(std::function<void(dos::Process&)> main) : main_(std::move(main)) {}
+  void Main(dos::Process& process) override { main_(process); }
+
+ private:
+  std::function<void(dos::Process&)> main_;
+};
+
+constexpr uint32_t kDecimal = 10;
+constexpr uint32_t kHexadecimal = 16;
+
+}  // namespace
+
+dos::ProgramSpec ZProgramSpec(std::string_view name, std::function<void(dos::Process&)> main,
+                              uint16_t code_bytes) {
+  dos::ProgramSpec spec;
+  spec.name = std::string(name);
+  spec.code_bytes = code_bytes;
+  spec.data_paragraphs = program_memory::kDataParagraphs;
+  spec.stack_bytes = program_memory::kStackBytes;
+  spec.min_paragraphs = 0;
+  spec.max_paragraphs = 0;
+  spec.create = [main = std::move(main)] { return std::make_unique<FunctionProgram>(main); };
+  return spec;
+}
+
+DosClient ClientFor(dos::Process& process) {
+  return DosClient(process, FarPtr(process.data_segment(), 0),
+                   static_cast<uint16_t>(program_memory::kDataParagraphs * 16));
+}
+
+std::vector<std::string> UpperArguments(const dos::Process& process) {
+  std::vector<std::string> words = SplitArguments(process.tail());
+  for (std::string& w : words) w = Upper(w);
+  return words;
+}
+
+void ExitProgram(DosClient& dos, uint8_t code) {
+  dos.Int21(static_cast<uint16_t>((dos::fn::kExit << 8) | code));
+  Fault("INT 21h function 4Ch returned");
+}
+
+std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit) {
+  uint32_t base = kDecimal;
+  if (text.size() > 1 && (text.back() == 'H' || text.back() == 'h')) {
+    base = kHexadecimal;
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    const int digit = std::isdigit(static_cast<unsigned char>(c))
+                          ? c - '0'
+                          : (std::isxdigit(static_cast<unsigned char>(c))
+                                 ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
+                                 : -1);
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) return std::nullopt;
+    value = value * base + static_cast<uint32_t>(digit);
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace pc::shell

@@ -1,0 +1,38 @@
+// What the programs on Z: have in common: a DosClient on the data area of their load
+// image, their arguments, a way to end with an exit code, and numbers on the command line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos/dos_program.h"
+#include "pc/shell/dos_client.h"
+
+namespace pc::shell {
+
+namespace program_memory {
+inline constexpr uint16_t kDataParagraphs = 0x0060;
+inline constexpr uint16_t kStackBytes = 0x0400;
+}  // namespace program_memory
+
+// A program whose Main is a function, with the data and stack of the Z: programs and
+// nothing more, so that whatever it starts or leaves resident has the rest of memory.
+dos::ProgramSpec ZProgramSpec(std::string_view name, std::function<void(dos::Process&)> main,
+                              uint16_t code_bytes = 0x0200);
+
+DosClient ClientFor(dos::Process& process);
+
+// The words of the command tail, switches ("/RET") separate and all in upper case.
+std::vector<std::string> UpperArguments(const dos::Process& process);
+
+// Ends the program with an exit code (INT 21h 4Ch).
+[[noreturn]] void ExitProgram(DosClient& dos, uint8_t code);
+
+// A decimal number (or hexadecimal with an H suffix) up to `limit`.
+std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit);
+
+}  // namespace pc::shell
