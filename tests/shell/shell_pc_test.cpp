@@ -90,6 +90,25 @@ TEST(ShellPc, CtrlCInABatchFileAsksWhetherToEndIt) {
   EXPECT_EQ(pc.Text().find("second part"), std::string::npos) << pc.Text();
 }
 
+TEST(ShellPc, CtrlCEndsTheProgramThatIsRunning) {
+  ShellPc pc;
+  bool returned = false;
+  pc.programs().AddFunction("WAITKEY.COM", [&](dos::Process& p) {
+    p.r().ax = 0x0100;  // read a key with echo, Ctrl-C checked
+    p.Int(dos::dosvec::kDos);
+    returned = true;
+  });
+  ASSERT_TRUE(pc.Boot());
+  const uint16_t shell = pc.dos().current_psp();
+  ASSERT_TRUE(pc.Start("waitkey", [&](Machine&) { return pc.dos().current_psp() != shell; }));
+  pc.driver().Tap("ctrl+c");
+  ASSERT_TRUE(pc.WaitForPrompt());
+  EXPECT_FALSE(returned);
+  EXPECT_NE(pc.Text().find("C:\\>waitkey\n^C\n\nC:\\>"), std::string::npos) << pc.Text();
+  ASSERT_TRUE(pc.Command("echo still here"));
+  EXPECT_NE(pc.Text().find("still here"), std::string::npos);
+}
+
 TEST(ShellPc, CriticalErrorPromptOnADriveThatIsNotReady) {
   PcSetup setup;
   setup.drives.d_not_ready = true;
