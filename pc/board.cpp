@@ -25,8 +25,8 @@ class SystemControlPort {
   void Write(uint8_t value) {
     const bool ack_edge =
         (value & system_control::kKeyboardAck) && !(latch_ & system_control::kKeyboardAck);
-    latch_ = value & static_cast<uint8_t>(~(system_control::kRefreshToggle |
-                                            system_control::kTimer2Output));
+    latch_ = value & static_cast<uint8_t>(
+                         ~(system_control::kRefreshToggle | system_control::kTimer2Output));
     if (ack_edge) m_.keyboard().Acknowledge();
     m_.pit().SetGate2(value & system_control::kTimer2Gate);
     UpdateSpeaker(m_);
@@ -82,10 +82,12 @@ void WireBoard(Machine& m) {
       });
 
   kbd.SetIrqListener([&pic] { pic.Raise(pic::kKeyboardIrq); });
-  io.Map(port::kKeyboardData, port::kKeyboardData, [&kbd](uint16_t) { return kbd.ReadData(); },
-         nullptr);
-  io.Map(port::kKeyboardStatus, port::kKeyboardStatus,
-         [&kbd](uint16_t) { return kbd.ReadStatus(); }, nullptr);
+  io.Map(
+      port::kKeyboardData, port::kKeyboardData, [&kbd](uint16_t) { return kbd.ReadData(); },
+      nullptr);
+  io.Map(
+      port::kKeyboardStatus, port::kKeyboardStatus, [&kbd](uint16_t) { return kbd.ReadStatus(); },
+      nullptr);
 
   auto control = std::make_shared<SystemControlPort>(m);
   io.Map(

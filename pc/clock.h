@@ -11,11 +11,21 @@ inline constexpr uint64_t kPitHz = 1193182;
 // The BIOS timer interrupt fires every 65536 input ticks (about 18.2 times a second).
 inline constexpr PitTicks kTicksPerBiosTick = 65536;
 
-constexpr PitTicks TicksFromMicroseconds(uint64_t us) { return us * kPitHz / 1000000; }
-constexpr PitTicks TicksFromMilliseconds(uint64_t ms) { return ms * kPitHz / 1000; }
-constexpr PitTicks TicksFromSeconds(uint64_t s) { return s * kPitHz; }
-constexpr uint64_t MicrosecondsFromTicks(PitTicks t) { return t * 1000000 / kPitHz; }
-constexpr double SecondsFromTicks(PitTicks t) { return static_cast<double>(t) / kPitHz; }
+constexpr PitTicks TicksFromMicroseconds(uint64_t us) {
+  return us * kPitHz / 1000000;
+}
+constexpr PitTicks TicksFromMilliseconds(uint64_t ms) {
+  return ms * kPitHz / 1000;
+}
+constexpr PitTicks TicksFromSeconds(uint64_t s) {
+  return s * kPitHz;
+}
+constexpr uint64_t MicrosecondsFromTicks(PitTicks t) {
+  return t * 1000000 / kPitHz;
+}
+constexpr double SecondsFromTicks(PitTicks t) {
+  return static_cast<double>(t) / kPitHz;
+}
 
 // What each kind of operation costs on the virtual clock: roughly an 8088 at 4.77 MHz,
 // four CPU clocks to one timer tick and one bus cycle per byte.

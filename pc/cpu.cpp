@@ -11,7 +11,9 @@ constexpr uint16_t kVectorSize = 4;
 constexpr int kMaxNesting = 512;
 }  // namespace
 
-Cpu::Cpu(Machine& machine) : m_(machine) { r.flags = flag::kReserved1; }
+Cpu::Cpu(Machine& machine) : m_(machine) {
+  r.flags = flag::kReserved1;
+}
 
 void Cpu::Push(uint16_t value) {
   r.sp = static_cast<uint16_t>(r.sp - 2);
@@ -142,7 +144,9 @@ void Cpu::CallFar(FarPtr target, uint16_t parameter_bytes) {
   CallOut(target, false, false, parameter_bytes);
 }
 
-void Cpu::CallFarAsInterrupt(FarPtr target) { CallOut(target, true, false, 0); }
+void Cpu::CallFarAsInterrupt(FarPtr target) {
+  CallOut(target, true, false, 0);
+}
 
 void Cpu::DeliverInterruptNested() {
   const uint8_t vector = acknowledge_ ? acknowledge_() : 0;

@@ -6,7 +6,9 @@ namespace pc {
 
 Driver::Driver(MachineConfig config) : machine_(std::move(config)) {}
 
-Driver::~Driver() { PowerOffNow(); }
+Driver::~Driver() {
+  PowerOffNow();
+}
 
 void Driver::PowerOn() {
   if (started_) return;
@@ -99,9 +101,13 @@ void Driver::QueueCodes(const std::vector<uint8_t>& codes) {
   machine_.Reschedule();
 }
 
-void Driver::Press(KeyCode key) { QueueCodes(MakeCodes(key)); }
+void Driver::Press(KeyCode key) {
+  QueueCodes(MakeCodes(key));
+}
 
-void Driver::Release(KeyCode key) { QueueCodes(BreakCodes(key)); }
+void Driver::Release(KeyCode key) {
+  QueueCodes(BreakCodes(key));
+}
 
 bool Driver::Tap(std::string_view chord) {
   const auto parsed = ParseKeyChord(chord);

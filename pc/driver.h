@@ -60,8 +60,8 @@ class Driver {
 
  private:
   void ThreadMain();
-  void HandToHost();          // machine thread: yield and wait for the next run
-  void RunMachine();          // host thread: let the machine go and wait for it
+  void HandToHost();  // machine thread: yield and wait for the next run
+  void RunMachine();  // host thread: let the machine go and wait for it
   void QueueCodes(const std::vector<uint8_t>& codes);
 
   Machine machine_;

@@ -7,7 +7,9 @@
 
 namespace pc {
 
-void Fault(const std::string& report) { throw MachineFault("machine fault: " + report); }
+void Fault(const std::string& report) {
+  throw MachineFault("machine fault: " + report);
+}
 
 std::string HexWord(uint16_t value) {
   char buf[8];
@@ -21,7 +23,9 @@ std::string HexByte(uint8_t value) {
   return buf;
 }
 
-std::string FarPtr::ToString() const { return HexWord(segment_) + ":" + HexWord(offset_); }
+std::string FarPtr::ToString() const {
+  return HexWord(segment_) + ":" + HexWord(offset_);
+}
 
 std::string Registers::ToString() const {
   char buf[192];

@@ -42,8 +42,7 @@ Machine::~Machine() = default;
 
 uint16_t Machine::BindNative(FarPtr at, std::string name, NativeFn fn, NativeReturn ret) {
   const uint16_t index = natives_.Add(std::move(name), std::move(fn), at.Linear());
-  std::array<uint8_t, kStubLength + 3> bytes{kStubOpcode, kStubOpcode2,
-                                             static_cast<uint8_t>(index),
+  std::array<uint8_t, kStubLength + 3> bytes{kStubOpcode, kStubOpcode2, static_cast<uint8_t>(index),
                                              static_cast<uint8_t>(index >> 8)};
   size_t length = kStubLength;
   switch (ret) {
@@ -98,7 +97,9 @@ void Machine::PowerOnReset() {
   Reschedule();
 }
 
-void Machine::Boot() { cpu_.Interrupt(vec::kBootstrap); }
+void Machine::Boot() {
+  cpu_.Interrupt(vec::kBootstrap);
+}
 
 void Machine::Reschedule() {
   next_event_ = std::min({pit_.NextEvent(), keyboard_.NextEvent(), pause_at_, time_limit_});

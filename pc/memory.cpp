@@ -11,8 +11,8 @@ Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(kAddressSpaceSize, 0
 void Memory::SetKind(LinearAddress begin, uint32_t length, PageKind kind) {
   if (length == 0) return;
   const uint32_t first = begin.value() >> kPageShift;
-  const uint32_t last = std::min<uint32_t>((begin.value() + length - 1) >> kPageShift,
-                                           kPageCount - 1);
+  const uint32_t last =
+      std::min<uint32_t>((begin.value() + length - 1) >> kPageShift, kPageCount - 1);
   for (uint32_t page = first; page <= last; ++page) kinds_[page] = kind;
 }
 
@@ -20,7 +20,9 @@ void Memory::NoteVideoWrite(uint32_t linear, uint32_t length) {
   if (video_observer_ != nullptr) video_observer_->OnVideoWrite(LinearAddress(linear), length);
 }
 
-void Memory::Poke(LinearAddress address, uint8_t value) { bytes_[address.value()] = value; }
+void Memory::Poke(LinearAddress address, uint8_t value) {
+  bytes_[address.value()] = value;
+}
 
 void Memory::PokeWord(LinearAddress address, uint16_t value) {
   Poke(address, static_cast<uint8_t>(value));

@@ -74,13 +74,13 @@ class Qview : public dos::DosProgram {
 }  // namespace
 
 void RegisterQview(dos::ProgramRegistry& registry) {
-  dos::ProgramSpec spec;
-  spec.name = std::string(kProgramName);
-  spec.file_size = kListedFileSize;
-  spec.stack_bytes = kStackBytes;
-  spec.min_paragraphs = kMinimumParagraphs;
-  spec.create = [] { return std::make_unique<Qview>(); };
-  registry.Add(std::move(spec));
+  dos::ProgramInfo info;
+  info.name = std::string(kProgramName);
+  info.file_size = kListedFileSize;
+  info.stack_bytes = kStackBytes;
+  info.min_paragraphs = kMinimumParagraphs;
+  info.create = [] { return std::make_unique<Qview>(); };
+  registry.Add(std::move(info));
 }
 
 }  // namespace pc::qview

@@ -144,15 +144,15 @@ std::filesystem::path DefaultDriveCFolder() {
   return std::filesystem::path("drive_c");
 }
 
-std::variant<dos::DriveConfig, std::string> ParseDriveSpec(const std::string& spec) {
+std::variant<dos::DriveConfig, std::string> ParseDriveOption(const std::string& option) {
   const std::string usage = "use LETTER=FOLDER[:ro][:notready][:wp][:quota=BYTES]";
-  if (spec.size() < 3 || spec[1] != '=') return "bad drive '" + spec + "': " + usage;
+  if (option.size() < 3 || option[1] != '=') return "bad drive '" + option + "': " + usage;
   dos::DriveConfig drive;
-  drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+  drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(option[0])));
   if (drive.letter < kFirstDrive || drive.letter > kLastHostDrive) {
-    return "bad drive '" + spec + "': the letter must be A to Y (Z: is built in)";
+    return "bad drive '" + option + "': the letter must be A to Y (Z: is built in)";
   }
-  std::string folder = spec.substr(2);
+  std::string folder = option.substr(2);
   // Flags come off the end, so a folder may itself contain ':'.
   while (true) {
     const size_t colon = folder.rfind(':');
@@ -168,14 +168,14 @@ std::variant<dos::DriveConfig, std::string> ParseDriveSpec(const std::string& sp
       bool ok = false;
       drive.quota_bytes = ParseBytes(std::string_view(flag).substr(6), ok);
       if (!ok || drive.quota_bytes == 0) {
-        return "bad drive '" + spec + "': quota= needs a number of bytes above 0";
+        return "bad drive '" + option + "': quota= needs a number of bytes above 0";
       }
     } else {
       break;
     }
     folder.erase(colon);
   }
-  if (folder.empty()) return "bad drive '" + spec + "': no folder; " + usage;
+  if (folder.empty()) return "bad drive '" + option + "': no folder; " + usage;
   drive.folder = folder;
   return drive;
 }
@@ -185,7 +185,7 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
   std::string adapter = "vga";
   std::string dos_version = "6.22";
   std::string rom = "plain";
-  std::vector<std::string> drive_specs;
+  std::vector<std::string> drive_options;
 
   CLI::App app{std::string(kDescription), "pc"};
   app.footer(std::string(kFooter));
@@ -199,7 +199,7 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
   app.add_option("--rom", rom, "Machine ROM: " + Joined(NamesOf(kRoms), ", "))
       ->check(CLI::IsMember(NamesOf(kRoms)))
       ->capture_default_str();
-  app.add_option("--drive", drive_specs,
+  app.add_option("--drive", drive_options,
                  "A drive on a host folder, repeatable: LETTER=FOLDER, optionally followed by "
                  ":ro (read only), :notready, :wp (write protected), :quota=BYTES")
       ->type_name("L=FOLDER[:FLAGS]")
@@ -235,8 +235,8 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
   opts.dos = ValueOf(kDosVersions, dos_version);
   opts.rom = ValueOf(kRoms, rom);
 
-  for (const std::string& spec : drive_specs) {
-    auto parsed = ParseDriveSpec(spec);
+  for (const std::string& option : drive_options) {
+    auto parsed = ParseDriveOption(option);
     if (auto* error = std::get_if<std::string>(&parsed)) return fail(*error);
     auto& drive = std::get<dos::DriveConfig>(parsed);
     for (const auto& other : opts.drives) {

@@ -37,7 +37,7 @@ struct OptionsOutcome {
 OptionsOutcome ParseOptions(int argc, const char* const* argv);
 
 // "C=FOLDER[:ro][:notready][:wp][:quota=BYTES]"; the error message otherwise.
-std::variant<dos::DriveConfig, std::string> ParseDriveSpec(const std::string& spec);
+std::variant<dos::DriveConfig, std::string> ParseDriveOption(const std::string& option);
 
 // Where C: lives when no --drive C= is given: $XDG_DATA_HOME/quill-pc/c, by default
 // ~/.local/share/quill-pc/c, or ./drive_c when there is no home folder.

@@ -106,7 +106,7 @@ size_t RunQviewSession(const SessionConfig& config, std::span<const std::string>
   dos_config.programs = std::make_shared<dos::ProgramRegistry>();
   RegisterQview(*dos_config.programs);
 
-  dos::ProgramSpec runner_spec;
+  dos::ProgramInfo runner_spec;
   runner_spec.data_paragraphs = runner::kDataParagraphs;
   runner_spec.stack_bytes = runner::kStackBytes;
   runner_spec.max_paragraphs = 0;  // the rest of memory is QVIEW's

@@ -75,8 +75,7 @@ void Bios::WriteRomIdentification() {
     where = rom::kZenithId;
   }
   if (id != nullptr) {
-    mem.PokeBlock(where.Linear(),
-                  std::span(reinterpret_cast<const uint8_t*>(id), std::strlen(id)));
+    mem.PokeBlock(where.Linear(), std::span(reinterpret_cast<const uint8_t*>(id), std::strlen(id)));
   }
 }
 
@@ -105,16 +104,14 @@ void Bios::InstallVectors() {
   set(vec::kMemorySize, code_.Bind("INT 12h memory size", [](Machine& m) {
     m.regs().ax = m.memory().ReadWord(bda::At(bda::kMemorySizeKb));
   }));
-  set(vec::kSerial, code_.Bind("INT 14h serial", [](Machine& m) {
-    m.regs().set_ah(kSerialTimeout);
-  }));
+  set(vec::kSerial,
+      code_.Bind("INT 14h serial", [](Machine& m) { m.regs().set_ah(kSerialTimeout); }));
   set(vec::kSystem, code_.Bind("INT 15h system", [](Machine& m) {
     m.regs().set_ah(kUnsupportedFunction);
     m.cpu().SetCallerFlag(flag::kCarry, true);
   }));
-  set(vec::kPrinter, code_.Bind("INT 17h printer", [](Machine& m) {
-    m.regs().set_ah(kPrinterReady);
-  }));
+  set(vec::kPrinter,
+      code_.Bind("INT 17h printer", [](Machine& m) { m.regs().set_ah(kPrinterReady); }));
   set(vec::kTimeOfDay, code_.Bind("INT 1Ah time of day", [](Machine& m) {
     Registers& r = m.regs();
     Memory& mem = m.memory();
@@ -133,22 +130,26 @@ void Bios::InstallVectors() {
       m.cpu().SetCallerFlag(flag::kCarry, true);
     }
   }));
-  set(vec::kBootstrap, code_.Bind("INT 19h bootstrap", [](Machine& m) { m.bios().Bootstrap(); },
-                                  NativeReturn::kNone));
+  set(vec::kBootstrap,
+      code_.Bind(
+          "INT 19h bootstrap", [](Machine& m) { m.bios().Bootstrap(); }, NativeReturn::kNone));
   // INT 1Bh (Ctrl-Break) and INT 1Ch (user tick) stay at the dummy IRET.
 
   // The return stub native callers push: reaching it through Step means that control came
   // back to a native caller that is no longer waiting for it.
-  m_.BindNative(Cpu::kReturnStub, "return to native caller", [](Machine& m) {
-    Fault("control returned to a native caller that is no longer waiting; " +
-          m.regs().ToString());
-  }, NativeReturn::kNone);
+  m_.BindNative(
+      Cpu::kReturnStub, "return to native caller",
+      [](Machine& m) {
+        Fault("control returned to a native caller that is no longer waiting; " +
+              m.regs().ToString());
+      },
+      NativeReturn::kNone);
 }
 
 void Bios::InitDataArea() {
   Memory& mem = m_.memory();
-  const bool mono = m_.config().adapter == AdapterType::kMda ||
-                    m_.config().adapter == AdapterType::kEgaMono;
+  const bool mono =
+      m_.config().adapter == AdapterType::kMda || m_.config().adapter == AdapterType::kEgaMono;
   mem.WriteWord(bda::At(bda::kEquipment),
                 kEquipmentFloppy | (mono ? kEquipmentVideoMono : kEquipmentVideoColor80));
   mem.WriteWord(bda::At(bda::kMemorySizeKb), m_.config().memory_kb);
@@ -171,7 +172,9 @@ void Bios::ProgramDevices() {
   cpu.Out(port::kPitCounter0, 0);
 }
 
-void Bios::Beep() { Beep(kBellDivisor, kBellTime); }
+void Bios::Beep() {
+  Beep(kBellDivisor, kBellTime);
+}
 
 void Bios::Beep(uint16_t divisor, PitTicks duration) {
   Cpu& cpu = m_.cpu();
@@ -180,12 +183,10 @@ void Bios::Beep(uint16_t divisor, PitTicks duration) {
   cpu.Out(port::kPitCounter2, static_cast<uint8_t>(divisor));
   cpu.Out(port::kPitCounter2, static_cast<uint8_t>(divisor >> 8));
   const uint8_t saved = cpu.In(port::kSystemControl);
-  cpu.Out(port::kSystemControl,
-          saved | system_control::kTimer2Gate | system_control::kSpeakerData);
+  cpu.Out(port::kSystemControl, saved | system_control::kTimer2Gate | system_control::kSpeakerData);
   cpu.WaitUntil(m_.now() + duration);
-  cpu.Out(port::kSystemControl,
-          saved & static_cast<uint8_t>(~(system_control::kTimer2Gate |
-                                         system_control::kSpeakerData)));
+  cpu.Out(port::kSystemControl, saved & static_cast<uint8_t>(~(system_control::kTimer2Gate |
+                                                               system_control::kSpeakerData)));
   m_.speaker().SetSource(SoundKind::kTone);
 }
 

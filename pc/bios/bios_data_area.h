@@ -20,9 +20,9 @@ inline constexpr uint16_t kKeyboardTail = 0x001C;
 inline constexpr uint16_t kKeyboardBuffer = 0x001E;  // 16 words up to 003Eh
 inline constexpr uint16_t kKeyboardBufferEnd = 0x003E;
 inline constexpr uint16_t kVideoMode = 0x0049;
-inline constexpr uint16_t kColumns = 0x004A;    // word
-inline constexpr uint16_t kPageSize = 0x004C;   // word: bytes in a page
-inline constexpr uint16_t kPageOffset = 0x004E; // word: byte offset of the active page
+inline constexpr uint16_t kColumns = 0x004A;          // word
+inline constexpr uint16_t kPageSize = 0x004C;         // word: bytes in a page
+inline constexpr uint16_t kPageOffset = 0x004E;       // word: byte offset of the active page
 inline constexpr uint16_t kCursorPositions = 0x0050;  // 8 words: row high, column low
 inline constexpr uint16_t kCursorShape = 0x0060;      // word: start line high, end line low
 inline constexpr uint16_t kActivePage = 0x0062;
@@ -45,7 +45,9 @@ inline constexpr uint16_t kKeyboardFlags3 = 0x0096;  // bit 4: enhanced keyboard
 inline constexpr uint16_t kKeyboardLeds = 0x0097;
 inline constexpr uint16_t kPrintScreenStatus = 0x0100;  // 0050h:0000h
 
-constexpr FarPtr At(uint16_t offset) { return FarPtr(kSegment, offset); }
+constexpr FarPtr At(uint16_t offset) {
+  return FarPtr(kSegment, offset);
+}
 }  // namespace bda
 
 namespace rom {

@@ -78,9 +78,9 @@ FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
   }
 
   uint32_t end = offset;
-  for (const TableSpec& spec : specs) {
-    rom.tables_[Index(spec.table)] = FarPtr(segment, static_cast<uint16_t>(end));
-    end += spec.size;
+  for (const TableSpec& layout : specs) {
+    rom.tables_[Index(layout.table)] = FarPtr(segment, static_cast<uint16_t>(end));
+    end += layout.size;
   }
   if (rom.tables_[Index(FontTable::k8x8)]) {
     rom.tables_[Index(FontTable::k8x8Upper)] = *rom.tables_[Index(FontTable::k8x8)] + kUpperHalf;

@@ -94,6 +94,8 @@ void Pic8259::WriteData(uint8_t value) {
   Update();
 }
 
-uint8_t Pic8259::ReadCommand() const { return read_isr_ ? isr_ : irr_; }
+uint8_t Pic8259::ReadCommand() const {
+  return read_isr_ ? isr_ : irr_;
+}
 
 }  // namespace pc

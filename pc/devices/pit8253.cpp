@@ -80,8 +80,7 @@ uint16_t Pit8253::CurrentCount(int channel) const {
 uint8_t Pit8253::ReadCounter(int channel) {
   Channel& c = ch_[channel];
   const uint16_t value = c.latched ? c.latch : CurrentCount(channel);
-  const bool want_high =
-      c.access == kAccessHigh || (c.access != kAccessLow && c.read_high_next);
+  const bool want_high = c.access == kAccessHigh || (c.access != kAccessLow && c.read_high_next);
   if (c.access != kAccessLow && c.access != kAccessHigh) c.read_high_next = !c.read_high_next;
   if (c.latched && (c.access != 3 || !c.read_high_next)) c.latched = false;
   return static_cast<uint8_t>(want_high ? value >> 8 : value);

@@ -218,9 +218,9 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
                          FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
                          std::unique_ptr<LoadedProgram>& loaded) {
   SweepRemovedResidents();
-  const ProgramSpec* spec = nullptr;
-  if (const auto name = files_->BuiltinName(path)) spec = programs_->Find(*name);
-  if (spec == nullptr) {
+  const ProgramInfo* info = nullptr;
+  if (const auto name = files_->BuiltinName(path)) info = programs_->Find(*name);
+  if (info == nullptr) {
     // Not one of ours: a host file that exists is no program this PC can run.
     uint8_t attributes = 0;
     bool ignored = false;
@@ -234,15 +234,15 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
     if (!status.ok()) return status.error;
     return (attributes & attr::kDirectory) ? error::kAccessDenied : error::kBadFormat;
   }
-  if (!spec->create) Fault("program " + spec->name + " is registered without a body");
+  if (!info->create) Fault("program " + info->name + " is registered without a body");
   const auto canonical = files_->Canonical(path);
   const std::string full_path = canonical.ok() ? canonical.value : path;
 
   uint16_t environment = 0;
   if (const uint8_t err = BuildEnvironment(env_source, full_path, environment)) return err;
-  const uint32_t image = spec->image_paragraphs();
-  const uint32_t needed = std::min<uint32_t>(image + spec->min_paragraphs, 0xFFFF);
-  const uint32_t wanted = std::min<uint32_t>(image + spec->max_paragraphs, 0xFFFF);
+  const uint32_t image = info->image_paragraphs();
+  const uint32_t needed = std::min<uint32_t>(image + info->min_paragraphs, 0xFFFF);
+  const uint32_t wanted = std::min<uint32_t>(image + info->max_paragraphs, 0xFFFF);
   const AllocResult largest = arena_.Largest();
   if (largest.error || largest.largest < needed) {
     arena_.Free(environment);
@@ -264,24 +264,24 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
 
   loaded = std::make_unique<LoadedProgram>();
   loaded->process =
-      std::make_unique<Process>(m_, seg, FarPtr(seg, psp::kCodeStart), spec->code_bytes);
+      std::make_unique<Process>(m_, seg, FarPtr(seg, psp::kCodeStart), info->code_bytes);
   Process& p = *loaded->process;
   p.tail_ = std::string(tail);
   p.path_ = full_path;
   p.environment_ = environment;
-  p.data_segment_ = static_cast<uint16_t>(seg + psp::kParagraphs + spec->code_paragraphs());
+  p.data_segment_ = static_cast<uint16_t>(seg + psp::kParagraphs + info->code_paragraphs());
   p.image_end_ = static_cast<uint16_t>(seg + image);
   p.memory_top_ = top;
-  if (spec->stack_bytes != 0) {
-    p.initial_stack_ = FarPtr(static_cast<uint16_t>(p.data_segment_ + spec->data_paragraphs),
-                              static_cast<uint16_t>((spec->stack_bytes + 1u) & ~1u));
+  if (info->stack_bytes != 0) {
+    p.initial_stack_ = FarPtr(static_cast<uint16_t>(p.data_segment_ + info->data_paragraphs),
+                              static_cast<uint16_t>((info->stack_bytes + 1u) & ~1u));
   } else {
     // As for a .COM file: SS = PSP and SP at the top of the block, at most 64 KiB up.
     const uint32_t bytes = std::min<uint32_t>(uint32_t{size} * 16u, 0x10000u);
     p.initial_stack_ = FarPtr(seg, static_cast<uint16_t>(bytes));
   }
-  loaded->program = spec->create();
-  if (!loaded->program) Fault("program " + spec->name + " could not be created");
+  loaded->program = info->create();
+  if (!loaded->program) Fault("program " + info->name + " could not be created");
   return error::kNone;
 }
 

@@ -42,29 +42,29 @@ Registers& Process::Int(uint8_t vector) const {
   return machine_.regs();
 }
 
-uint16_t ProgramSpec::image_paragraphs() const {
+uint16_t ProgramInfo::image_paragraphs() const {
   return static_cast<uint16_t>(psp::kParagraphs + code_paragraphs() + data_paragraphs +
                                stack_paragraphs());
 }
 
-void ProgramRegistry::Add(ProgramSpec spec) {
-  spec.name = Upper(spec.name);
-  std::string key = spec.name;
-  programs_[key] = std::move(spec);
+void ProgramRegistry::Add(ProgramInfo info) {
+  info.name = Upper(info.name);
+  std::string key = info.name;
+  programs_[key] = std::move(info);
 }
 
 void ProgramRegistry::AddFunction(std::string name, std::function<void(Process&)> main,
-                                  ProgramSpec spec) {
-  spec.name = std::move(name);
-  spec.create = [main = std::move(main)] { return std::make_unique<FunctionProgram>(main); };
-  Add(std::move(spec));
+                                  ProgramInfo info) {
+  info.name = std::move(name);
+  info.create = [main = std::move(main)] { return std::make_unique<FunctionProgram>(main); };
+  Add(std::move(info));
 }
 
 bool ProgramRegistry::Remove(std::string_view name) {
   return programs_.erase(Upper(name)) > 0;
 }
 
-const ProgramSpec* ProgramRegistry::Find(std::string_view name) const {
+const ProgramInfo* ProgramRegistry::Find(std::string_view name) const {
   const auto it = programs_.find(Upper(name));
   return it == programs_.end() ? nullptr : &it->second;
 }
@@ -72,10 +72,10 @@ const ProgramSpec* ProgramRegistry::Find(std::string_view name) const {
 std::vector<BuiltinFile> ProgramRegistry::Files() const {
   std::vector<BuiltinFile> files;
   files.reserve(programs_.size());
-  for (const auto& [name, spec] : programs_) {
-    const uint32_t size = spec.file_size != 0
-                              ? spec.file_size
-                              : (uint32_t{spec.image_paragraphs()} - psp::kParagraphs) * 16u;
+  for (const auto& [name, info] : programs_) {
+    const uint32_t size = info.file_size != 0
+                              ? info.file_size
+                              : (uint32_t{info.image_paragraphs()} - psp::kParagraphs) * 16u;
     files.push_back({name, size});
   }
   return files;

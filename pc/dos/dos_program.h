@@ -84,7 +84,7 @@ class DosProgram {
 // EXEC gives it at least `min_paragraphs` and at most `max_paragraphs` more. The defaults
 // are those of a .COM file: all of the largest free block, stack at its top (at most 64 KiB
 // up from the PSP).
-struct ProgramSpec {
+struct ProgramInfo {
   std::string name;        // "MODE.COM": 8.3, upper case
   uint32_t file_size = 0;  // as Z: lists it; 0: the size of the load image
   uint16_t code_bytes = 0x0200;
@@ -103,16 +103,16 @@ struct ProgramSpec {
 class ProgramRegistry {
  public:
   // Adds or replaces the program of that name (names are matched without regard to case).
-  void Add(ProgramSpec spec);
-  // A program whose Main is a function; `spec` supplies the rest (its name is replaced).
-  void AddFunction(std::string name, std::function<void(Process&)> main, ProgramSpec spec = {});
+  void Add(ProgramInfo info);
+  // A program whose Main is a function; `info` supplies the rest (its name is replaced).
+  void AddFunction(std::string name, std::function<void(Process&)> main, ProgramInfo info = {});
   bool Remove(std::string_view name);
-  const ProgramSpec* Find(std::string_view name) const;
+  const ProgramInfo* Find(std::string_view name) const;
   // The Z: directory.
   std::vector<BuiltinFile> Files() const;
 
  private:
-  std::map<std::string, ProgramSpec> programs_;
+  std::map<std::string, ProgramInfo> programs_;
 };
 
 }  // namespace pc::dos

@@ -21,17 +21,17 @@ constexpr uint32_t kListedFileSize = 54619;
 
 }  // namespace
 
-dos::ProgramSpec CommandShellSpec() {
-  dos::ProgramSpec spec;
-  spec.name = std::string(kShellName);
-  spec.file_size = kListedFileSize;
-  spec.data_paragraphs = shell_memory::kDataParagraphs;
-  spec.stack_bytes = shell_memory::kStackBytes;
+dos::ProgramInfo CommandShellProgram() {
+  dos::ProgramInfo program;
+  program.name = std::string(kShellName);
+  program.file_size = kListedFileSize;
+  program.data_paragraphs = shell_memory::kDataParagraphs;
+  program.stack_bytes = shell_memory::kStackBytes;
   // Exactly its load image, so that the programs it starts get the rest of memory.
-  spec.min_paragraphs = 0;
-  spec.max_paragraphs = 0;
-  spec.create = [] { return std::make_unique<CommandShell>(); };
-  return spec;
+  program.min_paragraphs = 0;
+  program.max_paragraphs = 0;
+  program.create = [] { return std::make_unique<CommandShell>(); };
+  return program;
 }
 
 }  // namespace pc::shell

@@ -14,6 +14,6 @@ namespace pc::shell {
 
 inline constexpr std::string_view kShellName = "COMMAND.COM";
 
-dos::ProgramSpec CommandShellSpec();
+dos::ProgramInfo CommandShellProgram();
 
 }  // namespace pc::shell

@@ -119,18 +119,18 @@ void ShellSession::Dir(const std::string& tail) {
     Say("Too many parameters - " + a.words[1]);
     return;
   }
-  const std::string spec = a.words.empty() ? "" : a.words[0];
-  const uint8_t drive = DriveOf(spec, dos_.CurrentDrive());
+  const std::string named = a.words.empty() ? "" : a.words[0];
+  const uint8_t drive = DriveOf(named, dos_.CurrentDrive());
   dos_.Print("\r\n");
   if (!PrintVolumeLine(drive)) return;
 
   std::string search;
   std::string shown;
-  if (spec.empty() || IsDirectory(spec)) {
-    search = JoinPath(spec, kAllFiles);
-    shown = spec;
+  if (named.empty() || IsDirectory(named)) {
+    search = JoinPath(named, kAllFiles);
+    shown = named;
   } else {
-    const PathParts parts = SplitPath(spec);
+    const PathParts parts = SplitPath(named);
     std::string name = parts.name;
     if (name.find('.') == std::string::npos) name += ".*";
     search = parts.drive + parts.directory + name;
@@ -332,8 +332,8 @@ void ShellSession::Del(const std::string& tail) {
     Say("Required parameter missing");
     return;
   }
-  const std::string& spec = a.words[0];
-  const std::string pattern = IsDirectory(spec) ? JoinPath(spec, kAllFiles) : spec;
+  const std::string& named = a.words[0];
+  const std::string pattern = IsDirectory(named) ? JoinPath(named, kAllFiles) : named;
   if (MatchesEverything(SplitPath(pattern).name)) {
     dos_.Print("All files in directory will be deleted!\r\nAre you sure (Y/N)?");
     const std::string answer = dos_.ReadLine(shell_memory::kLineCapacity);

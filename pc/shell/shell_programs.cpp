@@ -9,14 +9,14 @@
 namespace pc::shell {
 
 void RegisterShellPrograms(dos::ProgramRegistry& registry) {
-  registry.Add(CommandShellSpec());
-  registry.Add(ModeSpec());
-  registry.Add(PageSpec());
-  registry.Add(ViewSpec());
-  registry.Add(GraphSpec());
-  registry.Add(DiskBusySpec());
-  registry.Add(DosBusySpec());
-  registry.Add(SideKickLookalikeSpec());
+  registry.Add(CommandShellProgram());
+  registry.Add(ModeProgram());
+  registry.Add(PageProgram());
+  registry.Add(ViewProgram());
+  registry.Add(GraphProgram());
+  registry.Add(DiskBusyProgram());
+  registry.Add(DosBusyProgram());
+  registry.Add(SideKickLookalikeProgram());
   tsr::RegisterTsrPrograms(registry);
 }
 

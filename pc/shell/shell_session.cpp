@@ -398,6 +398,9 @@ void ShellSession::AskToEndBatch() {
 }
 
 void ShellSession::ExecuteCommand(std::string_view line) {
+  // '@' keeps a batch line from being shown; typed at the prompt it means nothing more.
+  const size_t first = line.find_first_not_of(" \t");
+  if (first != std::string_view::npos && line[first] == '@') line.remove_prefix(first + 1);
   const CommandWord word =
       SplitCommand(line, [](std::string_view name) { return FindInternal(name) != nullptr; });
   if (word.name.empty()) return;

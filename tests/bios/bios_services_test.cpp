@@ -32,8 +32,8 @@ TEST(PowerOn, EveryVectorPointsAtCodeOrIsATablePointer) {
     const uint8_t first = pc.m.memory().Peek(target.Linear());
     const uint8_t second = pc.m.memory().Peek((target + 1).Linear());
     const bool stub = first == kStubOpcode && second == kStubOpcode2;
-    EXPECT_TRUE(stub || first == opcode::kIret) << "vector " << HexByte(uint8_t(v)) << " -> "
-                                                << target.ToString();
+    EXPECT_TRUE(stub || first == opcode::kIret)
+        << "vector " << HexByte(uint8_t(v)) << " -> " << target.ToString();
   }
 }
 
@@ -119,7 +119,7 @@ TEST(DiskBios, ACallTakesItsTimeWithTicksArrivingMeanwhile) {
   config.disk_call_time = TicksFromMilliseconds(200);
   BiosMachine pc(config);
   const PitTicks start = pc.m.now();
-  pc.m.cpu().Cli();  // the caller's IF does not matter: the disk BIOS enables interrupts
+  pc.m.cpu().Cli();    // the caller's IF does not matter: the disk BIOS enables interrupts
   pc.r().ax = 0x0201;  // read one sector
   pc.Int(vec::kDisk);
   EXPECT_GE(pc.m.now() - start, TicksFromMilliseconds(200));

@@ -271,10 +271,10 @@ TEST(Files, FindFirstAndNextThroughTheDta) {
 
 TEST(Files, TheBuiltinDriveListsTheProgramsAndRefusesWrites) {
   DosMachine d;
-  ProgramSpec spec;
-  spec.file_size = 1234;
+  ProgramInfo info;
+  info.file_size = 1234;
   d.programs().AddFunction(
-      "MODE.COM", [](Process&) {}, spec);
+      "MODE.COM", [](Process&) {}, info);
   d.r().cx = 0;
   d.PutPath("Z:\\*.COM");
   Registers& r = d.Int21(0x4E00);

@@ -28,10 +28,10 @@ std::string PeekString(Memory& mem, FarPtr at, size_t count) {
 }
 
 // Programs that allocate memory must not take all of it, as a .COM would.
-ProgramSpec Modest() {
-  ProgramSpec spec;
-  spec.max_paragraphs = 0x100;
-  return spec;
+ProgramInfo Modest() {
+  ProgramInfo info;
+  info.max_paragraphs = 0x100;
+  return info;
 }
 
 // The chain as (owner, size) pairs, to compare before and after.
@@ -189,12 +189,12 @@ TEST(Exec, AnExplicitEnvironmentIsCopied) {
 
 TEST(Exec, DeclaredStackDataAndMemoryLimits) {
   DosMachine d;
-  ProgramSpec spec;
-  spec.code_bytes = 0x100;
-  spec.data_paragraphs = 0x20;
-  spec.stack_bytes = 0x400;
-  spec.min_paragraphs = 0x10;
-  spec.max_paragraphs = 0x100;
+  ProgramInfo info;
+  info.code_bytes = 0x100;
+  info.data_paragraphs = 0x20;
+  info.stack_bytes = 0x400;
+  info.min_paragraphs = 0x10;
+  info.max_paragraphs = 0x100;
   Registers at_entry;
   uint16_t psp = 0, top = 0, data = 0, image_end = 0;
   d.Run(
@@ -206,7 +206,7 @@ TEST(Exec, DeclaredStackDataAndMemoryLimits) {
         image_end = p.image_end();
         EXPECT_EQ(p.memory_top(), top);
       },
-      "", spec);
+      "", info);
   const uint16_t image = 0x10 + 0x10 + 0x20 + 0x40;
   EXPECT_EQ(top - psp, image + 0x100) << "the image plus max_paragraphs";
   EXPECT_EQ(data, psp + 0x20);
@@ -340,7 +340,7 @@ TEST(Exec, NestedProgramsEachSeeInDosZeroAndReturnTheirCodes) {
   std::vector<uint8_t> in_dos;
   std::vector<uint16_t> parents;
   // The outer program leaves memory for the inner one.
-  ProgramSpec small;
+  ProgramInfo small;
   small.max_paragraphs = 0x40;
   d.programs().AddFunction("INNER.COM", [&](Process& p) {
     in_dos.push_back(p.memory().Peek(Dos::Of(p.machine())->in_dos_address().Linear()));
@@ -395,7 +395,7 @@ TEST_P(ExecErrors, FailWithTheDosErrorAndChangeNothing) {
   DosConfig config;
   config.drives = {pc::testing::HostDrive('C', folder.path())};
   DosMachine d(config);
-  ProgramSpec huge;
+  ProgramInfo huge;
   huge.min_paragraphs = 0xF000;
   d.programs().AddFunction(
       "HUGE.COM", [](Process&) { ADD_FAILURE() << "ran"; }, huge);

@@ -149,7 +149,7 @@ TEST_F(Options, HelpExplainsTheScriptTheKeysAndTheExitStatuses) {
 }
 
 struct DriveCase {
-  const char* spec;
+  const char* option;
   char letter;
   const char* folder;
   bool read_only, not_ready, write_protected;
@@ -167,18 +167,18 @@ const DriveCase kDrives[] = {
 
 TEST(DriveSpec, LetterFolderAndFlags) {
   for (const auto& c : kDrives) {
-    const auto parsed = ParseDriveSpec(c.spec);
-    ASSERT_TRUE(std::holds_alternative<dos::DriveConfig>(parsed)) << c.spec;
+    const auto parsed = ParseDriveOption(c.option);
+    ASSERT_TRUE(std::holds_alternative<dos::DriveConfig>(parsed)) << c.option;
     const auto& d = std::get<dos::DriveConfig>(parsed);
-    EXPECT_EQ(d.letter, c.letter) << c.spec;
-    EXPECT_EQ(d.folder, fs::path(c.folder)) << c.spec;
-    EXPECT_EQ(d.read_only, c.read_only) << c.spec;
-    EXPECT_EQ(d.not_ready, c.not_ready) << c.spec;
-    EXPECT_EQ(d.write_protected, c.write_protected) << c.spec;
-    EXPECT_EQ(d.quota_bytes, c.quota) << c.spec;
+    EXPECT_EQ(d.letter, c.letter) << c.option;
+    EXPECT_EQ(d.folder, fs::path(c.folder)) << c.option;
+    EXPECT_EQ(d.read_only, c.read_only) << c.option;
+    EXPECT_EQ(d.not_ready, c.not_ready) << c.option;
+    EXPECT_EQ(d.write_protected, c.write_protected) << c.option;
+    EXPECT_EQ(d.quota_bytes, c.quota) << c.option;
   }
   for (const char* bad : {"", "C", "C=", "CC=/x", "1=/x", "C=:ro", "C=/x:quota=0"}) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(ParseDriveSpec(bad))) << bad;
+    EXPECT_TRUE(std::holds_alternative<std::string>(ParseDriveOption(bad))) << bad;
   }
 }
 

@@ -80,8 +80,14 @@ TEST_F(CpuTest, InterpretedJumpsCallsAndFlagInstructionsReachNativeCode) {
     m.regs().bx = 0xBEEF;
   });
   // CLI; STI; PUSHF; POPF; NOP; INT 61h; JMP FAR target
-  std::vector<uint8_t> bytes{opcode::kCli, opcode::kSti,    opcode::kPushf, opcode::kPopf,
-                             opcode::kNop, opcode::kInt,    kSecondVector,  opcode::kJmpFar,
+  std::vector<uint8_t> bytes{opcode::kCli,
+                             opcode::kSti,
+                             opcode::kPushf,
+                             opcode::kPopf,
+                             opcode::kNop,
+                             opcode::kInt,
+                             kSecondVector,
+                             opcode::kJmpFar,
                              static_cast<uint8_t>(target.offset()),
                              static_cast<uint8_t>(target.offset() >> 8),
                              static_cast<uint8_t>(target.segment()),
@@ -106,8 +112,9 @@ TEST_F(CpuTest, CarryAndZeroReachTheCallerThroughTheFlagsImage) {
 }
 
 TEST_F(CpuTest, AHandlerReturningWithRetfLeavesTheFlagsWord) {
-  SetVector(kFreeVector, code.Bind("disk read", [](Machine& m) { m.regs().ax = 0; },
-                                   NativeReturn::kRetf));
+  SetVector(kFreeVector,
+            code.Bind(
+                "disk read", [](Machine& m) { m.regs().ax = 0; }, NativeReturn::kRetf));
   const uint16_t sp = pc.r().sp;
   pc.m.cpu().InterruptLeavingFlags(kFreeVector);
   EXPECT_EQ(pc.r().sp, sp);

@@ -1,15 +1,18 @@
+#include "pc/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/driver.h"
 #include "pc/fault.h"
 
 namespace pc {
 namespace {
 
-uint32_t Ticks(Machine& m) { return m.memory().ReadFarPtr(bda::At(bda::kTickCount)).ToDword(); }
+uint32_t Ticks(Machine& m) {
+  return m.memory().ReadFarPtr(bda::At(bda::kTickCount)).ToDword();
+}
 
 TEST(Driver, RunsForAVirtualTimeAndStandsStillBetweenRuns) {
   Driver d;

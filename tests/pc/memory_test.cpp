@@ -1,9 +1,10 @@
+#include "pc/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "pc/address.h"
-#include "pc/memory.h"
 
 namespace pc {
 namespace {

@@ -297,10 +297,10 @@ TEST(Qview, NoMemoryForTheImageIsRunTimeError203) {
   q.WriteImage("SHOT.KVR", PatternImage(14));
   q.SetCursor(0, 10, 0);
   // Leave QVIEW its load image, the minimum and 1 KiB more: less than the 4000 bytes.
-  const dos::ProgramSpec* spec = q.pc().programs().Find(kProgramName);
-  ASSERT_NE(spec, nullptr);
+  const dos::ProgramInfo* info = q.pc().programs().Find(kProgramName);
+  ASSERT_NE(info, nullptr);
   const uint16_t leave =
-      static_cast<uint16_t>(spec->image_paragraphs() + spec->min_paragraphs + 0x40 + 0x20);
+      static_cast<uint16_t>(info->image_paragraphs() + info->min_paragraphs + 0x40 + 0x20);
   q.pc().r().bx = 0xFFFF;
   const uint16_t largest = q.pc().Int21(0x4800).bx;
   q.pc().r().bx = static_cast<uint16_t>(largest - leave - 1);

@@ -18,14 +18,14 @@ uint32_t Linear(FarPtr p) {
 }
 
 // A program with a declared stack inside its image and a block of known size.
-dos::ProgramSpec SmallProgram() {
-  dos::ProgramSpec spec;
-  spec.code_bytes = 0x200;
-  spec.data_paragraphs = 0x10;
-  spec.stack_bytes = 0x400;
-  spec.min_paragraphs = 0x200;
-  spec.max_paragraphs = 0x200;  // 8 KiB of heap and free list beyond the image
-  return spec;
+dos::ProgramInfo SmallProgram() {
+  dos::ProgramInfo info;
+  info.code_bytes = 0x200;
+  info.data_paragraphs = 0x10;
+  info.stack_bytes = 0x400;
+  info.min_paragraphs = 0x200;
+  info.max_paragraphs = 0x200;  // 8 KiB of heap and free list beyond the image
+  return info;
 }
 
 struct Entry {

@@ -42,11 +42,11 @@ class RuntimeMachine : public pc::testing::DosMachine {
 
   // Runs `body` as the program TEST.COM, whose object owns its Runtime as a program of
   // the PC does; returns function 4Dh's AX (type high, code low).
-  uint16_t RunProgram(Body body, std::string_view tail = "", dos::ProgramSpec spec = {},
+  uint16_t RunProgram(Body body, std::string_view tail = "", dos::ProgramInfo info = {},
                       RuntimeOptions options = {}) {
-    spec.name = "TEST.COM";
-    spec.create = [body, options] { return std::make_unique<Program>(body, options); };
-    programs().Add(std::move(spec));
+    info.name = "TEST.COM";
+    info.create = [body, options] { return std::make_unique<Program>(body, options); };
+    programs().Add(std::move(info));
     Exec("Z:\\TEST.COM", tail);
     EXPECT_FALSE(r().carry()) << "EXEC failed with error " << r().ax;
     return ExitCode();

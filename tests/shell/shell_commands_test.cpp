@@ -197,6 +197,7 @@ TEST(ShellCommands, VerEchoSetPathAndPrompt) {
   EXPECT_EQ(s.Run("VER"), "\r\nDOS Version 6.22\r\n");
   EXPECT_EQ(s.Run("ECHO hello   world"), "hello   world\r\n");
   EXPECT_EQ(s.Run("ECHO."), "\r\n");
+  EXPECT_EQ(s.Run("@echo quiet"), "quiet\r\n");
   EXPECT_EQ(s.Run("ECHO"), "ECHO is on\r\n");
   EXPECT_EQ(s.Run("PATH"), "PATH=Z:\\\r\n") << "the default search path";
   const std::string set = s.Run("SET");

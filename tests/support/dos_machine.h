@@ -155,8 +155,8 @@ class DosMachine {
   }
   // Registers a program whose Main is `main`, then runs it; returns 4Bh's registers.
   Registers& Run(std::function<void(dos::Process&)> main, std::string_view tail = "",
-                 dos::ProgramSpec spec = {}) {
-    programs().AddFunction("TEST.COM", std::move(main), std::move(spec));
+                 dos::ProgramInfo info = {}) {
+    programs().AddFunction("TEST.COM", std::move(main), std::move(info));
     return Exec("Z:\\TEST.COM", tail);
   }
   // Function 4Dh.

@@ -67,14 +67,14 @@ class TsrMachine : public pc::testing::DosMachine {
 
   // Runs `body` as the program `name`; returns function 4Dh's AX (type high, code low).
   uint16_t RunUnits(Body body, std::string_view name = "TEST.COM", bool with_manager = true) {
-    dos::ProgramSpec spec;
-    spec.name = std::string(name);
-    spec.code_bytes = 0x0400;
-    spec.stack_bytes = 0x1000;
-    spec.create = [body, with_manager] {
+    dos::ProgramInfo info;
+    info.name = std::string(name);
+    info.code_bytes = 0x0400;
+    info.stack_bytes = 0x1000;
+    info.create = [body, with_manager] {
       return std::make_unique<UnitProgram>(body, with_manager);
     };
-    programs().Add(std::move(spec));
+    programs().Add(std::move(info));
     Exec(std::string("Z:\\") + std::string(name));
     EXPECT_FALSE(r().carry()) << "EXEC failed with error " << r().ax;
     return ExitCode();

@@ -50,11 +50,11 @@ class ModList : public dos::DosProgram {
 }  // namespace
 
 void RegisterModList(dos::ProgramRegistry& registry) {
-  dos::ProgramSpec spec;
-  spec.name = "MODLIST.COM";
-  spec.code_bytes = 0x0200;
-  spec.create = [] { return std::make_unique<ModList>(); };
-  registry.Add(std::move(spec));
+  dos::ProgramInfo info;
+  info.name = "MODLIST.COM";
+  info.code_bytes = 0x0200;
+  info.create = [] { return std::make_unique<ModList>(); };
+  registry.Add(std::move(info));
 }
 
 }  // namespace pc::tsr

@@ -192,13 +192,13 @@ void RegisterModList(dos::ProgramRegistry& registry);
 
 void RegisterTsrPrograms(dos::ProgramRegistry& registry) {
   RegisterModList(registry);
-  dos::ProgramSpec spec;
-  spec.name = "POPDEMO.COM";
-  spec.code_bytes = 0x0400;
-  spec.data_paragraphs = 0;
-  spec.stack_bytes = 0x1000;
-  spec.create = [] { return std::make_unique<PopDemo>(); };
-  registry.Add(std::move(spec));
+  dos::ProgramInfo info;
+  info.name = "POPDEMO.COM";
+  info.code_bytes = 0x0400;
+  info.data_paragraphs = 0;
+  info.stack_bytes = 0x1000;
+  info.create = [] { return std::make_unique<PopDemo>(); };
+  registry.Add(std::move(info));
 }
 
 }  // namespace pc::tsr

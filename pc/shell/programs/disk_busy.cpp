@@ -33,8 +33,8 @@ void DiskBusy(dos::Process& p) {
 
 }  // namespace
 
-dos::ProgramSpec DiskBusySpec() {
-  return ZProgramSpec("DISKBUSY.COM", DiskBusy);
+dos::ProgramInfo DiskBusyProgram() {
+  return MakeZProgram("DISKBUSY.COM", DiskBusy);
 }
 
 }  // namespace pc::shell

@@ -56,8 +56,8 @@ void DosBusy(dos::Process& p) {
 
 }  // namespace
 
-dos::ProgramSpec DosBusySpec() {
-  return ZProgramSpec("DOSBUSY.COM", DosBusy);
+dos::ProgramInfo DosBusyProgram() {
+  return MakeZProgram("DOSBUSY.COM", DosBusy);
 }
 
 }  // namespace pc::shell

@@ -159,8 +159,8 @@ void Graph(dos::Process& p) {
 
 }  // namespace
 
-dos::ProgramSpec GraphSpec() {
-  return ZProgramSpec("GRAPH.COM", Graph);
+dos::ProgramInfo GraphProgram() {
+  return MakeZProgram("GRAPH.COM", Graph);
 }
 
 }  // namespace pc::shell

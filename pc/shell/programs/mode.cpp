@@ -142,8 +142,8 @@ class Mode {
 
 }  // namespace
 
-dos::ProgramSpec ModeSpec() {
-  return ZProgramSpec("MODE.COM", [](dos::Process& p) { Mode(p).Run(); });
+dos::ProgramInfo ModeProgram() {
+  return MakeZProgram("MODE.COM", [](dos::Process& p) { Mode(p).Run(); });
 }
 
 }  // namespace pc::shell

@@ -65,8 +65,8 @@ void Page(dos::Process& p) {
 
 }  // namespace
 
-dos::ProgramSpec PageSpec() {
-  return ZProgramSpec("PAGE.COM", Page);
+dos::ProgramInfo PageProgram() {
+  return MakeZProgram("PAGE.COM", Page);
 }
 
 }  // namespace pc::shell

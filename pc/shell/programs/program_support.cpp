@@ -26,17 +26,17 @@ constexpr uint32_t kHexadecimal = 16;
 
 }  // namespace
 
-dos::ProgramSpec ZProgramSpec(std::string_view name, std::function<void(dos::Process&)> main,
+dos::ProgramInfo MakeZProgram(std::string_view name, std::function<void(dos::Process&)> main,
                               uint16_t code_bytes) {
-  dos::ProgramSpec spec;
-  spec.name = std::string(name);
-  spec.code_bytes = code_bytes;
-  spec.data_paragraphs = program_memory::kDataParagraphs;
-  spec.stack_bytes = program_memory::kStackBytes;
-  spec.min_paragraphs = 0;
-  spec.max_paragraphs = 0;
-  spec.create = [main = std::move(main)] { return std::make_unique<FunctionProgram>(main); };
-  return spec;
+  dos::ProgramInfo program;
+  program.name = std::string(name);
+  program.code_bytes = code_bytes;
+  program.data_paragraphs = program_memory::kDataParagraphs;
+  program.stack_bytes = program_memory::kStackBytes;
+  program.min_paragraphs = 0;
+  program.max_paragraphs = 0;
+  program.create = [main = std::move(main)] { return std::make_unique<FunctionProgram>(main); };
+  return program;
 }
 
 DosClient ClientFor(dos::Process& process) {

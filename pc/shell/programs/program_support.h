@@ -21,7 +21,7 @@ inline constexpr uint16_t kStackBytes = 0x0400;
 
 // A program whose Main is a function, with the data and stack of the Z: programs and
 // nothing more, so that whatever it starts or leaves resident has the rest of memory.
-dos::ProgramSpec ZProgramSpec(std::string_view name, std::function<void(dos::Process&)> main,
+dos::ProgramInfo MakeZProgram(std::string_view name, std::function<void(dos::Process&)> main,
                               uint16_t code_bytes = 0x0200);
 
 DosClient ClientFor(dos::Process& process);

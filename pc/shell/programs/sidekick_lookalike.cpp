@@ -88,8 +88,8 @@ void SideKickLookalike(dos::Process& p) {
 
 }  // namespace
 
-dos::ProgramSpec SideKickLookalikeSpec() {
-  return ZProgramSpec("SK.COM", SideKickLookalike, kCodeBytes);
+dos::ProgramInfo SideKickLookalikeProgram() {
+  return MakeZProgram("SK.COM", SideKickLookalike, kCodeBytes);
 }
 
 }  // namespace pc::shell

@@ -160,8 +160,8 @@ void View(dos::Process& p) {
 
 }  // namespace
 
-dos::ProgramSpec ViewSpec() {
-  return ZProgramSpec("VIEW.COM", View);
+dos::ProgramInfo ViewProgram() {
+  return MakeZProgram("VIEW.COM", View);
 }
 
 }  // namespace pc::shell

@@ -6,12 +6,12 @@
 
 namespace pc::shell {
 
-dos::ProgramSpec ModeSpec();
-dos::ProgramSpec PageSpec();
-dos::ProgramSpec ViewSpec();
-dos::ProgramSpec GraphSpec();
-dos::ProgramSpec DiskBusySpec();
-dos::ProgramSpec DosBusySpec();
-dos::ProgramSpec SideKickLookalikeSpec();
+dos::ProgramInfo ModeProgram();
+dos::ProgramInfo PageProgram();
+dos::ProgramInfo ViewProgram();
+dos::ProgramInfo GraphProgram();
+dos::ProgramInfo DiskBusyProgram();
+dos::ProgramInfo DosBusyProgram();
+dos::ProgramInfo SideKickLookalikeProgram();
 
 }  // namespace pc::shell
