@@ -20,7 +20,6 @@ constexpr uint32_t kMonoText = 0xB0000;
 constexpr uint32_t kColorText = 0xB8000;
 constexpr uint32_t kMonoTextSize = 0x1000;
 constexpr uint32_t kColorWindowSize = 0x8000;
-constexpr uint32_t kOptionRoms = 0xC0000;
 constexpr uint32_t kSystemRom = 0xF0000;
 constexpr uint32_t kSystemRomSize = 0x10000;
 constexpr FarPtr kBiosStack{0x0030, 0x0100};
@@ -86,7 +85,6 @@ void Machine::PowerOnReset() {
       memory_.SetKind(LinearAddress(kMonoText), kVideoWindowSize - kGraphicsWindowSize,
                       PageKind::kVideo);
   }
-  (void)kOptionRoms;
   cpu_.r = Registers{};
   cpu_.r.cs = rom::kResetVector.segment();
   cpu_.r.ip = rom::kResetVector.offset();
