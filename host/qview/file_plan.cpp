@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "pc/dos/fs_host_folder.h"
 #include "pc/dos/fs_names.h"
 #include "snapshot/snapshot_names.h"
 
@@ -53,6 +54,35 @@ void Stage(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to);
 }
 
+// Whether DOS, asked for a host file's name, opens that file: of names that differ only in
+// case one wins, and a file given by another spelling has to be staged. The folder is read
+// once for its names; only a name with several spellings is looked up the way DOS does.
+class VisibleNamesCache {
+ public:
+  bool Visible(const fs::path& folder, const std::string& host_name) {
+    const std::optional<dos::DirName> name = dos::VisibleHostName(host_name);
+    if (!name) return false;
+    auto [at, added] = spellings_.try_emplace(folder);
+    if (added) {
+      std::error_code error;
+      for (fs::directory_iterator it(folder, error), end; !error && it != end;
+           it.increment(error)) {
+        if (const auto n = dos::VisibleHostName(it->path().filename().string())) ++at->second[*n];
+      }
+    }
+    const auto count = at->second.find(*name);
+    if (count == at->second.end() || count->second < 2) return true;
+    const dos::HostFolder host(folder);
+    const std::optional<fs::path> root = host.Root();
+    if (!root) return false;
+    const dos::HostLookup lookup = host.Find(*root, *name);
+    return lookup.found == dos::Found::kYes && lookup.entry.place.filename() == host_name;
+  }
+
+ private:
+  std::map<fs::path, std::map<dos::DirName, int>> spellings_;
+};
+
 }  // namespace
 
 const fs::path& StagingFolder::path() {
@@ -76,6 +106,7 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
   FilePlan plan;
   std::map<fs::path, char> letters;  // of the current batch
   size_t staged = 0;
+  VisibleNamesCache visible;
   auto drives_of_batch = [&plan]() -> std::vector<dos::DriveConfig>& {
     return plan.batches.back();
   };
@@ -102,7 +133,10 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
     const fs::file_status status = fs::status(host, error);
     const bool exists = !error && fs::exists(status);
     const bool folder_exists = fs::is_directory(host.parent_path(), error);
-    const std::optional<std::string> direct = DirectName(host.filename().string());
+    std::optional<std::string> direct = DirectName(host.filename().string());
+    if (direct && exists && !visible.Visible(host.parent_path(), host.filename().string())) {
+      direct.reset();  // DOS would open another spelling of the name
+    }
 
     PlannedFile planned{given, 0, {}};
     if (direct && folder_exists) {

@@ -1,6 +1,7 @@
 // How the host's files reach the PC. Each file's folder becomes a drive (read-only, C: up
 // to X:) and QVIEW is given the file's DOS name there. A file DOS cannot name that way
-// (a long name, or an extension other than KVR, which QVIEW's name rule would replace) is
+// (a long name, an extension other than KVR, which QVIEW's name rule would replace, or a
+// name whose other spelling in case DOS sees instead) is
 // linked or copied into a staging folder under a short name first, on drive Y: (mapped
 // only when some file needs it). A file
 // that does not exist is given to QVIEW all the same, so that it answers as it answers

@@ -1,11 +1,16 @@
 #include "host/qview/qview_command.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "host/qview/atomic_file.h"
@@ -19,6 +24,7 @@
 #include "host/render/cell_style.h"
 #include "host/render/cp437.h"
 #include "host/render/text_renderer.h"
+#include "snapshot/snapshot_image.h"
 
 namespace pc::qview {
 
@@ -42,6 +48,9 @@ struct Options {
   std::optional<uint8_t> mode;
   AdapterType adapter = AdapterType::kVga;
   std::vector<fs::path> files;
+  // PATH is a folder of NAME.png or NAME.html: for several files, and for one when PATH
+  // is a folder already or ends in a separator ("--png shots/ *.KVR" matching one file).
+  bool to_folder = false;
 };
 
 const std::map<std::string, AdapterType> kAdapters = {
@@ -155,6 +164,10 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   }
   if (!font.empty()) o.font = font;
   for (const std::string& f : files) o.files.emplace_back(f);
+  if (o.output == Output::kPng || o.output == Output::kHtml) {
+    std::error_code error;
+    o.to_folder = o.files.size() > 1 || !o.path.has_filename() || fs::is_directory(o.path, error);
+  }
   return std::nullopt;
 }
 
@@ -165,6 +178,13 @@ std::string Joined(const std::vector<std::string>& lines) {
     text += render::Cp437ToUtf8(line);
   }
   return text.empty() ? "QVIEW ended with an error and printed nothing" : text;
+}
+
+// The output path of file `index`: PATH itself, or PATH/NAME.ext in a folder.
+fs::path OutputTarget(const Options& o, const std::vector<std::string>& stems, size_t index,
+                      const char* extension) {
+  if (!o.to_folder) return o.path;
+  return o.path / (stems[index] + extension);
 }
 
 class Renderer {
@@ -201,8 +221,7 @@ class Renderer {
     return env_.out_is_terminal ? Output::kAnsi : Output::kText;
   }
   fs::path Target(size_t index, const char* extension) const {
-    if (o_.files.size() == 1) return o_.path;
-    return o_.path / (stems_[index] + extension);
+    return OutputTarget(o_, stems_, index, extension);
   }
 
   const Options& o_;
@@ -213,11 +232,51 @@ class Renderer {
   PngEncoder png_;
 };
 
+bool HasSnapshotExtension(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == "." + std::string(snapshot::kExtension);
+}
+
+// An output that would replace a snapshot: one of the files shown, or a .KVR file. A
+// forgotten PATH makes the first FILE the output, and `qview --png *.KVR` would otherwise
+// turn the first snapshot into the picture of the second.
+std::optional<fs::path> OutputReplacingASnapshot(const Options& o, const char* extension) {
+  // Files compared by device and inode: one lookup each, however many files there are.
+  using FileId = std::pair<dev_t, ino_t>;
+  const auto id_of = [](const fs::path& p) -> std::optional<FileId> {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+  };
+  std::set<FileId> snapshots;
+  for (const fs::path& file : o.files) {
+    if (const std::optional<FileId> id = id_of(file)) snapshots.insert(*id);
+  }
+  const std::vector<std::string> stems = OutputStems(o.files);
+  for (size_t i = 0; i < o.files.size(); ++i) {
+    const fs::path target = OutputTarget(o, stems, i, extension);
+    if (HasSnapshotExtension(target)) return target;
+    const std::optional<FileId> id = id_of(target);
+    if (id && snapshots.count(*id)) return target;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
   Options o;
   if (const std::optional<int> done = ParseOptions(args, env, o)) return *done;
+
+  if (o.output == Output::kPng || o.output == Output::kHtml) {
+    const char* extension = o.output == Output::kPng ? ".png" : ".html";
+    if (const std::optional<fs::path> target = OutputReplacingASnapshot(o, extension)) {
+      env.err << "qview: the output " << Printable(*target)
+              << " would replace a snapshot; give the output PATH first\n";
+      return exit_status::kUsage;
+    }
+  }
 
   std::optional<PsfFont> font;
   if (o.output == Output::kPng) {
@@ -228,9 +287,7 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
       return exit_status::kUsage;
     }
   }
-  const bool to_folder =
-      (o.output == Output::kPng || o.output == Output::kHtml) && o.files.size() > 1;
-  if (to_folder) {
+  if (o.to_folder) {
     std::error_code error;
     fs::create_directories(o.path, error);
     if (error || !fs::is_directory(o.path)) {

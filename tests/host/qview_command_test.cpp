@@ -250,6 +250,60 @@ TEST_F(QviewCommandTest, BadUsageIsStatusTwo) {
   EXPECT_NE(help.out.find("--png"), std::string::npos);
 }
 
+TEST_F(QviewCommandTest, AnOutputThatIsOneOfTheSnapshotsIsRefusedAndTheSnapshotKept) {
+  const std::string a = Write("A.KVR", TextImage("A", 7));
+  const std::string b = Write("B.KVR", TextImage("B", 7));
+  // Named as an output of a folder of results.
+  const std::string png = Write("out/P.png", TextImage("P", 7));
+  const std::string html = Write("out/H.html", TextImage("H", 7));
+  fs::create_hard_link(a, dir_ / "LINK");
+  const struct {
+    std::vector<std::string> args;
+  } kCases[] = {
+      {{"--png", a, a}},  // PATH forgotten: the snapshot became the output
+      {{"--html", a, a}},
+      {{"--png", a, b}},  // `--png *.KVR` with two files
+      {{"--html", (dir_ / "new.kvr").string(), b}},
+      {{"--png", (dir_ / "LINK").string(), a}},  // the same file by another name
+      {{"--png", (dir_ / "out").string(), png, a}},
+      {{"--html", (dir_ / "out").string(), a, html}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
+    const std::vector<std::vector<uint8_t>> before = {ReadBytes(a), ReadBytes(b), ReadBytes(png),
+                                                      ReadBytes(html)};
+    const Result r = Qview(c.args);
+    EXPECT_EQ(r.status, exit_status::kUsage);
+    EXPECT_NE(r.err.find("would replace a snapshot"), std::string::npos) << r.err;
+    EXPECT_EQ((std::vector<std::vector<uint8_t>>{ReadBytes(a), ReadBytes(b), ReadBytes(png),
+                                                 ReadBytes(html)}),
+              before);
+  }
+  EXPECT_EQ(Entries(dir_ / "out"), (std::vector<std::string>{"H.html", "P.png"}));
+  EXPECT_FALSE(fs::exists(dir_ / "new.kvr"));
+}
+
+TEST_F(QviewCommandTest, OneFileGoesIntoAFolderPathAsNameDotExtension) {
+  const std::string a = Write("A.KVR", TextImage("A", 7));
+  fs::create_directories(dir_ / "there");
+  const struct {
+    std::string path;  // as typed
+    fs::path written;
+  } kCases[] = {
+      {(dir_ / "there").string(), dir_ / "there" / "A.html"},    // an existing folder
+      {(dir_ / "new").string() + "/", dir_ / "new" / "A.html"},  // a separator at the end
+      {(dir_ / "page.html").string(), dir_ / "page.html"},       // otherwise the file itself
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const Result r = Qview({"--html", c.path, a});
+    EXPECT_EQ(r.status, exit_status::kShown) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(c.written));
+  }
+  EXPECT_EQ(Entries(dir_ / "there"), (std::vector<std::string>{"A.html"}));
+  EXPECT_EQ(Entries(dir_ / "new"), (std::vector<std::string>{"A.html"}));
+}
+
 TEST_F(QviewCommandTest, AFailedRunLeavesNoFileBehind) {
   const std::string bad = Write("BAD.KVR", {}, 100);
   const fs::path target = dir_ / "out.html";
@@ -267,9 +321,12 @@ TEST_F(QviewCommandTest, FilesFromMoreFoldersThanDriveLetters) {
   std::vector<std::string> args = {"--text"};
   std::string want;
   for (int i = 0; i < 25; ++i) {
-    const std::string line = "FOLDER " + std::to_string(i);
-    args.push_back(Write("f" + std::to_string(i) + "/S.KVR", TextImage(line, 7)));
-    want += line + "\n" + std::string(24, '\n');
+    std::string line = "FOLDER ";
+    line += std::to_string(i);
+    const std::string folder = "f" + std::to_string(i);
+    args.push_back(Write(folder + "/S.KVR", TextImage(line, 7)));
+    want += line;
+    want.append(25, '\n');  // its line and 24 empty ones
   }
   const Result r = Qview(args);
   EXPECT_EQ(r.status, exit_status::kShown) << r.err;

@@ -55,13 +55,16 @@ TEST_F(FilePlanTest, NamesQviewWouldChangeAreStagedUnderShortNames) {
   const fs::path long_name = Touch("a long name.kvr", "long");
   const fs::path other = Touch("SHOT.BIN", "bin");
   const fs::path bare = Touch("SHOT", "bare");
+  // DOS sees the upper-case spelling of the name; the lower-case file is another one.
+  Touch("case/SHOT.KVR", "upper");
+  const fs::path shadowed = Touch("case/shot.kvr", "lower");
   const fs::path missing_folder = dir_ / "nowhere" / "SHOT.KVR";
-  const FilePlan plan = PlanFiles({long_name, other, bare, missing_folder}, staging);
+  const FilePlan plan = PlanFiles({long_name, other, bare, shadowed, missing_folder}, staging);
   ASSERT_TRUE(staging.made());
   ASSERT_EQ(plan.batches.size(), 1u);
   EXPECT_EQ(Letters(plan.batches[0]), (std::vector<char>{kStagingDrive}));
-  const char* contents[] = {"long", "bin", "bare"};
-  for (size_t i = 0; i < 3; ++i) {
+  const char* contents[] = {"long", "bin", "bare", "lower"};
+  for (size_t i = 0; i < 4; ++i) {
     const std::string& arg = plan.files[i].dos_argument;
     ASSERT_EQ(arg.substr(0, 3), "Y:\\");
     std::ifstream in(staging.path() / arg.substr(3));
@@ -70,7 +73,7 @@ TEST_F(FilePlanTest, NamesQviewWouldChangeAreStagedUnderShortNames) {
     EXPECT_EQ(got, contents[i]) << arg;
   }
   // A file that is not there gets a name of its own that is not there either.
-  const std::string& gone = plan.files[3].dos_argument;
+  const std::string& gone = plan.files[4].dos_argument;
   EXPECT_FALSE(fs::exists(staging.path() / gone.substr(3)));
 }
 

@@ -28,6 +28,56 @@ TEST(InstallManager, HooksEightVectorsThroughTheirSlotsAndOnlyOnce) {
   });
 }
 
+// The two start-up failures: one line, exit code 1, and no vector left hooked.
+TEST(InstallManager, EndsWithItsMessageAndPutsBackWhatItHooked) {
+  struct Case {
+    const char* name;
+    bool old_dos;     // function 30h answers 1.10
+    bool slot_taken;  // slot 9 is already in use when the manager hooks
+    const char* message;
+  };
+  const Case cases[] = {
+      {"DOS 1.10", true, false, "Unsupported version of DOS"},
+      {"slot 9 taken", false, true, "Unable to install TSR manager"},
+  };
+  constexpr uint8_t kOtherVector = 0x60;
+  const uint8_t taken[] = {0x05, 0x08, 0x09, 0x13, 0x16, 0x25, 0x26, 0x28, kOtherVector};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsrMachine pc;
+    std::vector<FarPtr> before;
+    for (const uint8_t v : taken) before.push_back(pc.Vector(v));
+    const FarPtr dos_entry = pc.Vector(dos::dosvec::kDos);
+    bool reached_main = false;
+    const uint16_t result = pc.RunUnits(
+        [&](Units& u) {
+          if (c.slot_taken) {
+            ASSERT_TRUE(u.slots.HookVector(kOtherVector, 9, FarPtr(0x1234, 5)));
+          }
+          if (c.old_dos) {
+            pc.Hook(dos::dosvec::kDos, "DOS 1.10", [dos_entry](Machine& m) {
+              Registers& r = m.regs();
+              if (r.ax == 0x3000) {
+                r.ax = 0x0A01;
+                return;
+              }
+              m.cpu().JumpFar(dos_entry);
+            });
+          }
+          u.tsr.InitManager();
+          reached_main = true;
+        },
+        "TEST.COM", false);
+    pc.mem().WriteFarPtr(FarPtr(0, dos::dosvec::kDos * 4), dos_entry);
+    EXPECT_FALSE(reached_main);
+    EXPECT_EQ(result, 0x0001) << "a normal end with exit code 1";
+    EXPECT_NE(pc.ScreenText().find(c.message), std::string::npos) << pc.ScreenText();
+    for (size_t i = 0; i < std::size(taken); ++i) {
+      EXPECT_EQ(pc.Vector(taken[i]), before[i]) << "vector " << HexByte(taken[i]);
+    }
+  }
+}
+
 struct ProbeCase {
   DosVersion version;
   uint16_t version_word;
@@ -53,14 +103,37 @@ TEST(ProbeDos, FindsTheCriticalErrorByteOfEveryDos) {
   }
 }
 
+// The keyboard test stores FFFFh and looks for it as the first waiting key: with the
+// buffer empty it is read out again; behind a waiting key it stays, and the BIOS is taken
+// for one without the enhanced functions.
 TEST(ProbeDos, KeyboardTestLeavesTheBufferAsItFoundIt) {
-  TsrMachine pc;
-  pc.RunUnits([&](Units& u) {
-    EXPECT_EQ(u.tsr.EnhancedKeyboard, 1);
-    pc.r().ax = 0x0100;
-    pc.Int(0x16);
-    EXPECT_TRUE(pc.r().zero()) << "the test key was read out again";
-  });
+  constexpr uint16_t kWaiting = 0x1E61;
+  for (const bool key_waiting : {false, true}) {
+    SCOPED_TRACE(key_waiting ? "a key waiting" : "buffer empty");
+    TsrMachine pc;
+    if (key_waiting) {
+      pc.r().ax = 0x0500;
+      pc.r().cx = kWaiting;
+      pc.Int(0x16);
+    }
+    uint8_t enhanced = 0xFF;
+    std::vector<uint16_t> left;
+    pc.RunUnits([&](Units& u) {
+      enhanced = u.tsr.EnhancedKeyboard;
+      for (;;) {  // read with the enhanced functions, which hand FFFFh over as it is
+        pc.r().ax = 0x1100;
+        pc.Int(0x16);
+        if (pc.r().zero()) break;
+        pc.r().ax = 0x1000;
+        pc.Int(0x16);
+        left.push_back(pc.r().ax);
+      }
+    });
+    EXPECT_EQ(enhanced, key_waiting ? 0 : 1);
+    const std::vector<uint16_t> expected =
+        key_waiting ? std::vector<uint16_t>{kWaiting, 0xFFFF} : std::vector<uint16_t>{};
+    EXPECT_EQ(left, expected);
+  }
 }
 
 TEST(AddPopup, BindsScanCodesOnceAndHasEightEntries) {
@@ -141,6 +214,51 @@ TEST(ModuleChain, ThreeResidentsAreFoundNewestFirstAndUnlinkJoinsNeighbours) {
     Memory& m = pc.mem();
     const FarPtr gamma = u.tsr.FindModule(PutPString(u.rt, "GAMMA"));
     EXPECT_TRUE(m.ReadFarPtr(gamma + module_record::kNewer).IsNil()) << "SELF was unlinked";
+  });
+}
+
+// MODLIST follows the same chain: one line per module, newest first, the ID and then the
+// record's address.
+TEST(ModuleChain, ModlistListsEveryResidentNewestFirst) {
+  TsrMachine pc;
+  pc.RunUnits(ResidentModule("ALPHA"), "ALPHA.COM");
+  pc.RunUnits(ResidentModule("BETA"), "BETA.COM");
+  std::string alpha, beta;
+  pc.RunUnits([&](Units& u) {
+    alpha = u.tsr.FindModule(PutPString(u.rt, "ALPHA")).ToString();
+    beta = u.tsr.FindModule(PutPString(u.rt, "BETA")).ToString();
+  });
+  ASSERT_EQ(pc.RunProgram("MODLIST.COM"), 0);
+  const std::string screen = "\n" + pc.ScreenText();
+  const size_t beta_at = screen.find("\nBETA " + beta);
+  const size_t alpha_at = screen.find("\nALPHA " + alpha);
+  ASSERT_NE(beta_at, std::string::npos) << screen;
+  ASSERT_NE(alpha_at, std::string::npos) << screen;
+  EXPECT_LT(beta_at, alpha_at) << "newest first";
+}
+
+// A search resets the answering module's link to newer ones; a second registration is
+// ignored.
+TEST(ModuleChain, ASearchResetsTheNewestLinkAndRegisteringTwiceKeepsTheFirst) {
+  TsrMachine pc;
+  pc.RunUnits(ResidentModule("OLD"), "OLD.COM");
+  pc.RunUnits([&](Units& u) {
+    Memory& m = pc.mem();
+    const FarPtr old = u.tsr.FindModule(PutPString(u.rt, "OLD"));
+    ASSERT_FALSE(old.IsNil());
+    m.WriteFarPtr(old + module_record::kNewer, FarPtr(0x1234, 0x5678));
+    EXPECT_FALSE(u.tsr.IsModuleInstalled(PutPString(u.rt, "NONE")));
+    EXPECT_TRUE(m.ReadFarPtr(old + module_record::kNewer).IsNil());
+
+    const FarPtr first = PutPString(u.rt, "FIRST");
+    u.tsr.RegisterModule(first, FarPtr());
+    u.tsr.RegisterModule(PutPString(u.rt, "SECOND"), FarPtr(0x2345, 0x0001));
+    EXPECT_EQ(m.ReadFarPtr(u.tsr.OwnModule() + module_record::kModuleId), first);
+    EXPECT_EQ(m.ReadFarPtr(u.tsr.OwnModule() + module_record::kServiceEntry),
+              u.tsr.entries().default_service);
+    EXPECT_EQ(m.ReadByte(u.tsr.entries().default_service), 0xCF) << "a lone IRET";
+    EXPECT_EQ(m.ReadFarPtr(u.tsr.OwnModule() + module_record::kOlder), old);
+    EXPECT_EQ(m.ReadFarPtr(old + module_record::kNewer), u.tsr.OwnModule());
   });
 }
 

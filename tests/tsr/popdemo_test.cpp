@@ -60,6 +60,35 @@ TEST(PopDemo, ASecondCopyRefusesWithExitCodeOne) {
   ASSERT_TRUE(pc.WaitFor("Runs so far: 1"));
 }
 
+// The popup uses DOS, so it depends on what the manager learned about each DOS: where the
+// critical-error byte is, and how the PSP is switched under 2.x.
+TEST(PopDemo, PopsUpUnderEveryDos) {
+  using dos::DosVersion;
+  for (const DosVersion version :
+       {DosVersion::k2_11, DosVersion::k3_00, DosVersion::k3_00Other, DosVersion::k3_30,
+        DosVersion::k4_01, DosVersion::k5_00, DosVersion::k6_22}) {
+    SCOPED_TRACE(dos::VersionName(version));
+    BootedPc pc(version);
+    ASSERT_TRUE(pc.WaitFor("C>"));
+    ASSERT_TRUE(pc.Command("POPDEMO"));
+    ASSERT_EQ(pc.exit_code, 0);
+    pc.d->RunFor(TicksFromMilliseconds(100));
+    const std::vector<uint8_t> before = pc.VideoBytes();
+    ASSERT_TRUE(pc.d->Tap("alt+p"));
+    ASSERT_TRUE(pc.WaitFor("Runs so far: 1"));
+    const std::string shown = pc.ScreenText();
+    const size_t dta = shown.find("DTA=");
+    ASSERT_NE(dta, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(dta + 8, 5), ":0080") << "POPDEMO's own transfer address";
+    pc.d->Type("x");
+    EXPECT_TRUE(
+        pc.d->RunUntil([&](Machine&) { return pc.VideoBytes() == before; }, TicksFromSeconds(2)));
+    dos::Dos* dos = dos::Dos::Of(pc.m());
+    ASSERT_NE(dos, nullptr);
+    EXPECT_EQ(pc.m().memory().Peek(dos->critical_error_address().Linear()), 0);
+  }
+}
+
 TEST(ModList, SaysSoWhenNoModuleIsRegistered) {
   BootedPc pc;
   ASSERT_TRUE(pc.WaitFor("C>"));

@@ -3,7 +3,11 @@
 // presses keys at the real keyboard and lets virtual time pass in the foreground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "pc/board.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_data_layout.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace pc::tsr::testing {
@@ -209,6 +213,169 @@ TEST(Scheduling, NestedPopupsShareOneDosContextRestoredByTheOuter) {
   EXPECT_EQ(pc.mem().ReadWord(res.tsr->AbortContextAt()), 0) << "abort context back to none";
 }
 
+// What the BIOS keyboard handler behind the manager gets to see of a chord: a hotkey's
+// make code is swallowed, every release and every other key is passed on.
+TEST(Scheduling, OnlyTheHotkeysMakeCodeIsKeptFromTheBios) {
+  struct Case {
+    const char* chord;
+    bool enable;
+    bool p_make_passed;
+    uint8_t shift_release;
+  };
+  constexpr uint8_t kAltRelease = 0xB8, kCtrlRelease = 0x9D;
+  const Case cases[] = {
+      {"alt+p", true, false, kAltRelease},
+      {"alt+p", false, false, kAltRelease},  // disabled: still swallowed
+      {"ctrl+p", true, true, kCtrlRelease},  // another shift mask: not the hotkey
+  };
+  constexpr uint8_t kPMake = 0x19, kPRelease = 0x99;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chord) + (c.enable ? " enabled" : " disabled"));
+    TsrMachine pc;
+    std::vector<uint8_t> passed;
+    const FarPtr bios_keyboard_irq = pc.Vector(vec::kKeyboardIrq);
+    pc.Hook(vec::kKeyboardIrq, "keyboard IRQ log", [&passed, bios_keyboard_irq](Machine& m) {
+      passed.push_back(m.cpu().In(port::kKeyboardData));
+      m.cpu().JumpFar(bios_keyboard_irq);
+    });
+    Resident res;
+    InstallResident(
+        pc, res, 0, [](Units&, FarPtr) {}, c.enable);
+    pc.Tap(c.chord);
+    auto has = [&](uint8_t code) {
+      return std::find(passed.begin(), passed.end(), code) != passed.end();
+    };
+    EXPECT_EQ(has(kPMake), c.p_make_passed);
+    EXPECT_TRUE(has(kPRelease)) << "the release goes on to the BIOS";
+    EXPECT_TRUE(has(c.shift_release));
+    EXPECT_EQ(res.tsr->BusyWord, 0);
+  }
+}
+
+// A tick that arrives while the timer chain behind the manager still runs (here one that
+// takes three ticks with interrupts enabled) is counted down but not passed on, and it is
+// acknowledged, so the ticks after it still arrive.
+TEST(Scheduling, ATickInsideTheTimerChainIsCountedDownAndAcknowledged) {
+  TsrMachine pc;
+  const FarPtr bios_timer = pc.Vector(vec::kTimerIrq);
+  int chain_calls = 0;
+  bool slow = false;
+  pc.Hook(vec::kTimerIrq, "slow timer chain", [&chain_calls, &slow, bios_timer](Machine& m) {
+    ++chain_calls;
+    m.cpu().CallFarAsInterrupt(bios_timer);  // counts the tick and acknowledges it
+    if (!slow) return;
+    slow = false;
+    m.cpu().Sti();
+    m.cpu().WaitUntil(m.now() + 3 * kTicksPerBiosTick + kTicksPerBiosTick / 2);
+    m.cpu().Cli();
+  });
+  Resident res;
+  int runs = 0;
+  InstallResident(pc, res, 1, [&](Units&, FarPtr) { ++runs; });
+  // DOS busy: the request neither starts nor counts down on ordinary ticks.
+  const FarPtr in_dos = pc.dos().in_dos_address();
+  pc.mem().WriteByte(in_dos, 1);
+  pc.Tap("alt+p", TicksFromMilliseconds(200));
+  ASSERT_EQ(res.tsr->RequestCountdown, kCountdownTicks);
+  slow = true;
+  const int calls_before = chain_calls;
+  pc.RunFor(5 * kTicksPerBiosTick);
+  EXPECT_EQ(res.tsr->RequestCountdown, kCountdownTicks - 3) << "three nested ticks";
+  EXPECT_FALSE(slow);
+  const int calls_after_slow = chain_calls;
+  EXPECT_LT(calls_after_slow - calls_before, 5) << "the nested ticks were not passed on";
+  pc.RunFor(4 * kTicksPerBiosTick);
+  EXPECT_GE(chain_calls - calls_after_slow, 3) << "later ticks are still delivered";
+  EXPECT_EQ(res.tsr->BusyWord, 0);
+  pc.mem().WriteByte(in_dos, 0);
+  pc.RunFor(2 * kTicksPerBiosTick);
+  EXPECT_EQ(runs, 1);
+}
+
+// INT 25h and 26h return with a far return and leave the caller's flags word: the manager's
+// wrapper must leave exactly that word too, pass the result on, and hold popups off while
+// the call runs.
+TEST(Scheduling, AbsoluteDiskCallsLeaveTheFlagsWordAndHoldPopupsOff) {
+  MachineConfig slow;
+  slow.disk_call_time = TicksFromMilliseconds(400);
+  for (const uint8_t vector : {uint8_t{0x25}, uint8_t{0x26}}) {
+    SCOPED_TRACE(int(vector));
+    TsrMachine pc(dos::DosVersion::k6_22, slow);
+    Resident res;
+    int runs = 0;
+    uint16_t busy_seen = 0;
+    InstallResident(pc, res, 1, [&](Units&, FarPtr) {
+      ++runs;
+      busy_seen = res.tsr->BusyWord;
+    });
+    // DOS busy while the hotkey is taken, so the request waits for the disk call.
+    const FarPtr in_dos = pc.dos().in_dos_address();
+    pc.mem().WriteByte(in_dos, 1);
+    pc.Tap("alt+p", TicksFromMilliseconds(100));
+    pc.mem().WriteByte(in_dos, 0);
+    ASSERT_NE(res.tsr->RequestCountdown, 0) << "requested, not yet started";
+    const uint16_t sp = pc.r().sp;
+    pc.r().SetFlag(flag::kInterrupt, true);
+    pc.m.cpu().InterruptLeavingFlags(vector);  // faults unless exactly the flags word is left
+    EXPECT_EQ(pc.r().sp, sp);
+    EXPECT_TRUE(pc.r().carry()) << "the absent drive's failure reaches the caller";
+    EXPECT_EQ(runs, 0) << "no popup inside the disk call";
+    EXPECT_EQ(res.tsr->BusyWord, 0);
+    pc.RunFor(TicksFromMilliseconds(120));
+    EXPECT_EQ(runs, 1) << "started at a tick after the call";
+    EXPECT_EQ(busy_seen, 0);
+  }
+}
+
+// The DOS context of a popup that uses DOS is made and undone through DOS, step by step:
+// Ctrl-Break state, the five vectors, the transfer address, the PSP; then back in reverse.
+TEST(PopupContext, TheDosContextIsMadeAndUndoneInOrder) {
+  TsrMachine pc;
+  Resident res;
+  std::vector<std::string> calls;
+  bool logging = false;
+  FarPtr during_1b, during_23, during_24;
+  InstallResident(pc, res, 1, [&](Units&, FarPtr) {
+    calls.push_back("popup");
+    during_1b = pc.Vector(0x1B);
+    during_23 = pc.Vector(0x23);
+    during_24 = pc.Vector(0x24);
+  });
+  const FarPtr dos_entry = pc.Vector(dos::dosvec::kDos);
+  pc.Hook(dos::dosvec::kDos, "DOS call log", [&calls, &logging, dos_entry](Machine& m) {
+    const Registers& r = m.regs();
+    if (logging) {
+      const uint8_t fn = r.ah();
+      const bool sub = fn == 0x33 || fn == 0x35 || fn == 0x25;
+      std::string entry = HexByte(fn);
+      if (sub) entry += "/" + HexByte(r.al());
+      if (fn == 0x33 && r.al() == 0x01) entry += "=" + HexByte(r.dl());
+      calls.push_back(entry);
+    }
+    m.cpu().JumpFar(dos_entry);
+  });
+  pc.r().dx = 1;
+  pc.Int21(0x3301);  // Ctrl-Break checking on in the interrupted program
+  const FarPtr vectors_before[] = {pc.Vector(0x02), pc.Vector(0x1B), pc.Vector(0x23),
+                                   pc.Vector(0x24), pc.Vector(0x75)};
+  logging = true;
+  pc.Tap("alt+p", TicksFromMilliseconds(200));
+  logging = false;
+  const std::vector<std::string> expected = {
+      "33/00", "33/01=00", "35/02", "35/1B", "35/23", "35/24", "35/75",   "25/1B", "25/23",
+      "25/24", "25/02",    "25/75", "2F",    "1A",    "51",    "50",      "popup", "50",
+      "1A",    "25/02",    "25/1B", "25/23", "25/24", "25/75", "33/01=01"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(during_1b, res.tsr->entries().null_handler);
+  EXPECT_EQ(during_23, res.tsr->entries().null_handler);
+  EXPECT_EQ(during_24, res.tsr->entries().crit_err_recorder);
+  const FarPtr vectors_after[] = {pc.Vector(0x02), pc.Vector(0x1B), pc.Vector(0x23),
+                                  pc.Vector(0x24), pc.Vector(0x75)};
+  EXPECT_TRUE(
+      std::equal(std::begin(vectors_before), std::end(vectors_before), std::begin(vectors_after)));
+  EXPECT_EQ(pc.Int21(0x3300).dl(), 1) << "Ctrl-Break checking back on";
+}
+
 TEST(PopupContext, PopupIoResultReportsRecordedCriticalErrors) {
   TsrMachine pc;
   Resident res;
@@ -268,6 +435,58 @@ TEST(PopupContext, TerminationInsidePopupRemovesTheCopyAndResumesTheProgram) {
       EXPECT_EQ(res.tsr->PopupsEnabled, 0);
       EXPECT_TRUE(pc.dos().IsResident(res.psp));
       EXPECT_NE(own_idle, pc.Vector(0x28));
+    }
+  }
+}
+
+// A termination inside a popup that runs inside another one leaves only the inner popup:
+// the outer one carries on from where the inner one interrupted it, and the program below
+// both resumes afterwards.
+TEST(PopupContext, TerminationInsideANestedPopupUnwindsOnlyTheInnerOne) {
+  struct Case {
+    const char* name;
+    bool hooks_intact;
+  };
+  for (const Case c : {Case{"hooks intact", true}, Case{"INT 28h taken over", false}}) {
+    SCOPED_TRACE(c.name);
+    TsrMachine pc;
+    const FarPtr timer_before = pc.Vector(0x08);
+    Resident res;
+    uint16_t outer_key = 0;
+    int outer_ends = 0, inner_runs = 0;
+    InstallResident(
+        pc, res, 1,
+        [&](Units& u, FarPtr) {
+          pc.Keys("alt+q");
+          pc.Keys("y");
+          pc.Keys("k");  // for the interrupted program
+          u.p.r().ax = 0;
+          u.p.Int(0x16);  // the inner popup starts and ends the program between these polls
+          outer_key = u.p.r().ax;
+          ++outer_ends;
+        },
+        true,
+        [&](Units& u, FarPtr) {
+          ++inner_runs;
+          u.rt.Halt(4);
+        });
+    if (!c.hooks_intact) pc.Hook(0x28, "later idle hook", [](Machine&) {});
+    pc.Keys("alt+p");
+    pc.r().ax = 0;
+    pc.r().bx = 0x4321;
+    pc.Int(0x16);
+    EXPECT_EQ(inner_runs, 1);
+    EXPECT_EQ(outer_ends, 1) << "the outer popup returned normally";
+    EXPECT_EQ(outer_key, 0x1579) << "and read its key after the inner one had gone";
+    EXPECT_EQ(pc.r().ax, 0x256B) << "the interrupted program carried on with its key";
+    EXPECT_EQ(pc.r().bx, 0x4321);
+    EXPECT_EQ(CurrentPsp(pc), pc.root());
+    EXPECT_EQ(pc.mem().ReadWord(res.tsr->AbortContextAt() + 4), resume::kNone);
+    if (c.hooks_intact) {
+      EXPECT_EQ(pc.Vector(0x08), timer_before) << "the copy removed itself";
+    } else {
+      EXPECT_NE(pc.Vector(0x08), timer_before) << "refused: still hooked";
+      EXPECT_EQ(res.tsr->PopupsEnabled, 0);
     }
   }
 }

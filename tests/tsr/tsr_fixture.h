@@ -55,8 +55,8 @@ class UnitProgram : public dos::DosProgram {
 
 class TsrMachine : public pc::testing::DosMachine {
  public:
-  explicit TsrMachine(dos::DosVersion version = dos::DosVersion::k6_22)
-      : DosMachine(Config(version)) {
+  explicit TsrMachine(dos::DosVersion version = dos::DosVersion::k6_22, MachineConfig machine = {})
+      : DosMachine(Config(version), machine) {
     RegisterTsrPrograms(programs());
   }
   static dos::DosConfig Config(dos::DosVersion version) {

@@ -149,9 +149,11 @@ class PopDemo : public dos::DosProgram {
 
     auto word = [&](uint16_t offset) { return HexWord(m.ReadWord(block + offset)); };
     namespace rb = register_block;
-    // A popup that uses DOS: it runs with this program's PSP current.
-    const runtime::DosRegisters psp =
-        rt_->Dos({.ax = runtime::DosRegisters::Function(dos::fn::kGetPsp)});
+    // A popup that uses DOS: it runs with this program's transfer address current. (Not
+    // its PSP through function 51h: DOS 2.x serves that from its idle call only while the
+    // critical-error byte is set, which the manager does just around its own switch.)
+    const runtime::DosRegisters dta =
+        rt_->Dos({.ax = runtime::DosRegisters::Function(dos::fn::kGetDta)});
     const std::vector<std::string> lines = {
         "Runs so far: " + std::to_string(runs_),
         "",
@@ -161,7 +163,7 @@ class PopDemo : public dos::DosProgram {
         "DS=" + word(rb::kDs) + "  ES=" + word(rb::kEs),
         "CS:IP=" + word(kFrameAboveBlock + 2) + ":" + word(kFrameAboveBlock) +
             "  Flags=" + word(rb::kFlags),
-        "PSP=" + HexWord(psp.bx),
+        "DTA=" + FarPtr(dta.es, dta.bx).ToString(),
         "Press any key",
     };
     DrawBox(page, lines);
