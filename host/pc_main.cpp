@@ -1,4 +1,6 @@
 // The `pc` command: the simulated PC in this terminal, or headless following a script.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -17,9 +19,16 @@ bool ReadScript(const std::string& path, std::string& text) {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     return true;
   }
+  // A folder opens as a stream on Linux and only fails on the first read, with an exception.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
   return true;
 }
 
@@ -47,6 +56,7 @@ int main(int argc, char** argv) {
   setup.adapter_name = pc::AdapterName(options.adapter);
   setup.drives = DriveDescriptions(options.drives);
   setup.boot_command = options.boot_command;
-  if (options.true_colour) setup.colours.colours = pc::render::ColourDepth::kTrueColour;
+  if (options.true_colour || TerminalSaysTrueColour(std::getenv("COLORTERM")))
+    setup.colours.colours = pc::render::ColourDepth::kTrueColour;
   return RunInteractive(std::move(setup), std::cerr);
 }

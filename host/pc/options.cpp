@@ -11,10 +11,15 @@
 #include <utility>
 
 #include "host/pc/exit_status.h"
+#include "host/render/cp437.h"
 
 namespace pc::host {
 
 namespace {
+
+// Function 0Ah's line of 128 bytes keeps 127 characters and the Enter.
+constexpr size_t kLongestRunCommand = 127;
+constexpr char kNoCp437Character = '\0';
 
 constexpr std::array<std::pair<std::string_view, AdapterType>, 6> kAdapters = {{
     {"mda", AdapterType::kMda},
@@ -208,7 +213,8 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
                  "A command typed at the first DOS prompt, as if at the keyboard")
       ->type_name("COMMAND");
   app.add_flag("--true-colour,--true-color", opts.true_colour,
-               "Exact CGA colours (24-bit) instead of the terminal's 16-colour palette");
+               "Exact CGA colours (24-bit) instead of the terminal's 16-colour palette; "
+               "the default when COLORTERM is truecolor or 24bit");
   auto* headless =
       app.add_flag("--headless", opts.headless, "Run without a terminal, following --script");
   app.add_option("--script", opts.script, "The headless script; - for standard input")
@@ -230,6 +236,16 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
                           true, exit_status::kUsage};
   };
   if (opts.headless && opts.script.empty()) return fail("--headless needs --script FILE");
+  // The command is typed into the shell's DOS input line, so it must fit there and be
+  // made of keys the PC has; a longer one would lose its Enter to the full line.
+  const std::string run_keys = render::Utf8ToCp437(opts.boot_command, kNoCp437Character);
+  if (run_keys.find(kNoCp437Character) != std::string::npos) {
+    return fail("--run: '" + opts.boot_command + "' has a character outside code page 437");
+  }
+  if (run_keys.size() > kLongestRunCommand) {
+    return fail("--run: the command is longer than the " + std::to_string(kLongestRunCommand) +
+                " characters a DOS command line holds");
+  }
 
   opts.adapter = ValueOf(kAdapters, adapter);
   opts.dos = ValueOf(kDosVersions, dos_version);
@@ -268,6 +284,12 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
       opts.drives.begin(), opts.drives.end(),
       [](const dos::DriveConfig& a, const dos::DriveConfig& b) { return a.letter < b.letter; });
   return {std::move(opts), "", false, exit_status::kOk};
+}
+
+bool TerminalSaysTrueColour(const char* colorterm) {
+  if (colorterm == nullptr) return false;
+  const std::string_view value(colorterm);
+  return value == "truecolor" || value == "24bit";
 }
 
 }  // namespace pc::host

@@ -43,6 +43,10 @@ std::variant<dos::DriveConfig, std::string> ParseDriveOption(const std::string& 
 // ~/.local/share/quill-pc/c, or ./drive_c when there is no home folder.
 std::filesystem::path DefaultDriveCFolder();
 
+// Whether the terminal says it draws 24-bit colour: COLORTERM set to "truecolor" or
+// "24bit" (null when the variable is not set). --true-colour asks for it regardless.
+bool TerminalSaysTrueColour(const char* colorterm);
+
 // Names as the options spell them: "vga", "ega-mono"; "6.22"; "compaq".
 std::string AdapterOptionName(AdapterType type);
 std::string RomOptionName(RomType rom);

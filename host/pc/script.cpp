@@ -24,8 +24,10 @@ constexpr char kEsc = 0x1B;
 constexpr char kNul = 0x00;
 }  // namespace escape_byte
 
-// A duration bigger than this is a typo, and would overflow the tick arithmetic.
-constexpr uint64_t kMaxDurationMs = uint64_t{1000} * 60 * 60 * 24 * 365;
+// A duration bigger than this is a typo: two days of virtual time, past a midnight
+// roll-over, run in about a second at an idle prompt; a year would take minutes.
+constexpr uint64_t kMaxDurationHours = 48;
+constexpr uint64_t kMaxDurationMs = uint64_t{1000} * 60 * 60 * kMaxDurationHours;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -228,7 +230,9 @@ CommandResult ParseWait(const Args& args) {
   if (args.size() != 1 || args[0].quoted)
     return ArgCountError("wait DURATION (500ms, 3s, 36ticks)");
   const auto d = ParseDuration(args[0].text);
-  if (!d) return "bad duration '" + args[0].text + "' (use 500ms, 3s or 36ticks)";
+  if (!d)
+    return "bad duration '" + args[0].text + "' (use 500ms, 3s or 36ticks; at most " +
+           std::to_string(kMaxDurationHours) + " hours)";
   return WaitCommand{*d};
 }
 
@@ -240,7 +244,9 @@ CommandResult ParseWaitFor(const Args& args) {
   PitTicks limit = kDefaultWaitForLimit;
   if (args.size() == 2) {
     const auto d = args[1].quoted ? std::nullopt : ParseDuration(args[1].text);
-    if (!d) return "bad duration '" + args[1].text + "' (use 500ms, 3s or 36ticks)";
+    if (!d)
+      return "bad duration '" + args[1].text + "' (use 500ms, 3s or 36ticks; at most " +
+             std::to_string(kMaxDurationHours) + " hours)";
     limit = *d;
   }
   return WaitForCommand{std::get<ScriptText>(text), limit};

@@ -224,9 +224,34 @@ void ShellSession::Type(const std::string& tail) {
   dos_.Close(file.value);
 }
 
+// Copying over a file truncates it first, and a copy that then runs out of room is deleted:
+// the old file would be lost for nothing. Refuse up front when the source cannot fit in the
+// free space plus what the old file gives back (the free space DOS reports is whole
+// clusters, as a disk would need them). 0 to go on, else the error to report; a critical
+// error failed here is reported at once rather than asked again by the create.
+uint8_t ShellSession::RoomToReplace(uint16_t source, const std::string& to) {
+  const auto old_file = dos_.Open(to, open_mode::kRead);
+  if (!old_file.ok()) {
+    return old_file.error == dos::error::kFailedInt24 ? old_file.error : 0;
+  }
+  const auto old_size = dos_.Seek(old_file.value, 0, seek_origin::kEnd);
+  dos_.Close(old_file.value);
+  const auto source_size = dos_.Seek(source, 0, seek_origin::kEnd);
+  dos_.Seek(source, 0, seek_origin::kStart);
+  const auto free = dos_.FreeBytes(DriveOf(to, dos_.CurrentDrive()));
+  if (!old_size.ok() || !source_size.ok() || !free) return 0;
+  return uint64_t{source_size.value} <= *free + old_size.value ? 0 : kDiskFull;
+}
+
 uint8_t ShellSession::CopyFile(const std::string& from, const std::string& to, bool append) {
   const auto source = dos_.Open(from, open_mode::kRead);
   if (!source.ok()) return source.error;
+  if (!append) {
+    if (const uint8_t refused = RoomToReplace(source.value, to)) {
+      dos_.Close(source.value);
+      return refused;
+    }
+  }
   DosResult<uint16_t> target{0, dos::error::kFileNotFound};
   if (append) {
     target = dos_.Open(to, open_mode::kWrite);

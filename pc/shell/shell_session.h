@@ -104,6 +104,7 @@ class ShellSession {
   std::optional<std::string> FullPathOf(std::string_view path);
   bool PrintVolumeLine(uint8_t drive);
   uint8_t CopyFile(const std::string& from, const std::string& to, bool append);
+  uint8_t RoomToReplace(uint16_t source, const std::string& to);
 
   // Directories and drives (shell_dirs.cpp).
   void ChangeDir(const std::string& tail);

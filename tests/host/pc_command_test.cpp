@@ -137,6 +137,16 @@ TEST_F(PcCommand, BadOptionsLeaveWithTwo) {
             exit_status::kUsage);
 }
 
+TEST_F(PcCommand, AScriptThatCannotBeReadLeavesWithTwoAndSaysSo) {
+  fs::create_directories(root_ / "folder");
+  for (const fs::path& script : {root_ / "none.txt", root_ / "folder"}) {
+    const Result r = RunPc(Headless(script.string()));
+    EXPECT_EQ(r.status, exit_status::kUsage) << script;
+    EXPECT_TRUE(Has(r.err, "cannot read the script " + script.string())) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(PcCommand, AScriptOnStandardInputRunsOnTheBootedPc) {
   std::ofstream(root_ / "c" / "HELLO.TXT") << "hello from the host\r\n";
   const Result r = RunPc(Headless("-"),
@@ -159,6 +169,74 @@ TEST_F(PcCommand, AScriptOnStandardInputRunsOnTheBootedPc) {
   EXPECT_EQ(r.out.substr(0, start.size()), start) << r.out;
   EXPECT_TRUE(Has(r.out, " ms for 250 ms\nC:\\>dir\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "\nC:\\>type hello.txt\nhello from the host\n")) << r.out;
+}
+
+// What an acceptance script does by hand: each case boots the PC, works at the prompt and
+// checks the screen or PC memory (DOS 6.22 keeps InDOS at 0060:0325).
+TEST_F(PcCommand, ScriptsProduceEachSituationAtThePrompt) {
+  std::ofstream(root_ / "c" / "HELLO.TXT") << "hello from the host\r\n";
+  std::ofstream(root_ / "c" / "CHECK.BAT")
+      << "@echo off\r\nmode co81\r\nif errorlevel 1 echo mode failed with one\r\n";
+  fs::create_directories(root_ / "d");
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string script;
+    std::string expected;  // in standard output
+  } kCases[] = {
+      {"InDOS is 1 at the prompt", {}, "peek 0060:0325 1\n", "0060:0325 01\n"},
+      {"the key-waiting viewer has InDOS 0",
+       {},
+       "type \"view hello.txt\\r\"\nwait-for \"Esc quits\"\npeek 0060:0325 1\n",
+       "0060:0325 00\n"},
+      {"a disk call in progress is outside DOS",
+       {},
+       "type \"diskbusy 5\\r\"\nwait-for \"Disk busy for 5 seconds\"\nwait 1s\n"
+       "peek 0060:0325 1\n",
+       "0060:0325 00\n"},
+      {"DOS kept busy",
+       {},
+       "type \"dosbusy 5\\r\"\nwait-for \"DOS busy for 5 seconds\"\nwait 1s\n"
+       "peek 0060:0325 1\n",
+       "0060:0325 01\n"},
+      {"CD into a new folder",
+       {},
+       "type \"md sub\\r\"\ntype \"cd sub\\r\"\nwait-for \"C:\\SUB>\"\necho \"in\"\n",
+       "in\n"},
+      {"a program from Z: changes the mode and the data area",
+       {"--adapter", "cga"},
+       "type \"z:mode co40\\r\"\nwait 1s\npeek 0040:0049 2\n",
+       "0040:0049 01 28\n"},
+      {"MODE with 50 rows on VGA",
+       {},
+       "type \"mode co80,50\\r\"\nwait 1s\npeek 0040:0084 1\n",
+       "0040:0084 31\n"},
+      {"the page switcher shows page 1",
+       {"--adapter", "cga"},
+       "type \"page 1\\r\"\nwait-for \"Page 1\"\npeek 0040:0062 1\n",
+       "0040:0062 01\n"},
+      {"a graphics mode",
+       {"--adapter", "cga"},
+       "type \"graph\\r\"\nwait 1s\npeek 0040:0049 1\n",
+       "0040:0049 04\n"},
+      {"an exit code seen by IF ERRORLEVEL",
+       {},
+       "type \"check\\r\"\nwait-for \"mode failed with one\"\necho \"seen\"\n",
+       "seen\n"},
+      {"the critical-error prompt on a drive that is not ready",
+       {"--drive", "D=" + (root_ / "d").string() + ":notready"},
+       "type \"dir d:\\r\"\nwait-for \"Abort, Retry, Fail?\"\ntype \"f\"\n"
+       "wait-for \"Fail on INT 24\"\necho \"failed\"\n",
+       "failed\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = Headless("-");
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = RunPc(args, "wait-for \"C:\\>\"\n" + c.script);
+    EXPECT_EQ(r.status, exit_status::kOk) << r.err;
+    EXPECT_TRUE(Has(r.out, c.expected)) << r.out;
+  }
 }
 
 TEST_F(PcCommand, TheBootCommandIsTypedAtTheFirstPrompt) {

@@ -123,6 +123,8 @@ TEST_F(Options, BadOptionsAreStatusTwoWithAReason) {
       {{"--drive", "C=" + dir + "/missing"}, "is not a folder"},
       {{"--drive", "D=" + dir + ":quota=lots"}, "quota="},
       {{"--drive", "D=" + dir, "--drive", "d=" + dir}, "given twice"},
+      {{"--run", "echo \xE2\x82\xAC"}, "outside code page 437"},
+      {{"--run", "echo " + std::string(123, 'x')}, "longer than the 127 characters"},
   };
   for (const auto& c : cases) {
     const auto o = Parse(c.args);
@@ -133,6 +135,14 @@ TEST_F(Options, BadOptionsAreStatusTwoWithAReason) {
         << c.args[0] << " gave: " << o.message;
     EXPECT_NE(o.message.find("--help"), std::string::npos) << o.message;
   }
+}
+
+TEST_F(Options, ARunCommandThatFitsTheDosLineIsKept) {
+  // 127 characters, one of them a code page 437 letter written in UTF-8.
+  const std::string command = "echo caf\xC3\xA9" + std::string(118, 'x');
+  const auto o = Parse({"--run", command});
+  ASSERT_TRUE(o.options) << o.message;
+  EXPECT_EQ(o.options->boot_command, command);
 }
 
 TEST_F(Options, HelpExplainsTheScriptTheKeysAndTheExitStatuses) {
@@ -179,6 +189,20 @@ TEST(DriveSpec, LetterFolderAndFlags) {
   }
   for (const char* bad : {"", "C", "C=", "CC=/x", "1=/x", "C=:ro", "C=/x:quota=0"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseDriveOption(bad))) << bad;
+  }
+}
+
+TEST(TrueColour, OnlyWhenTheTerminalSaysItDrawsTwentyFourBits) {
+  const struct {
+    const char* colorterm;
+    bool true_colour;
+  } kCases[] = {
+      {"truecolor", true}, {"24bit", true}, {nullptr, false},
+      {"", false},         {"256", false},  {"TRUECOLOR", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(TerminalSaysTrueColour(c.colorterm), c.true_colour)
+        << (c.colorterm ? c.colorterm : "(not set)");
   }
 }
 

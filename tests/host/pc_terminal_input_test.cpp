@@ -80,6 +80,13 @@ const KeyCase kKeyCases[] = {
     {"xterm Ctrl-Alt-a", "\x1b[27;7;97~", {0x1D, 0x38, 0x1E, 0x9E, 0xB8, 0x9D}},
     {"kitty keypad 0 with Num Lock on", "\x1b[57399;129u", {0x0B, 0x8B}},
     {"kitty keypad Enter", "\x1b[57414u", {0xE0, 0x1C, 0xE0, 0x9C}},
+    {"kitty Ctrl-Enter", "\x1b[13;5u", {0x1D, 0x1C, 0x9C, 0x9D}},
+    {"xterm modifyOtherKeys Ctrl-Enter", "\x1b[27;5;13~", {0x1D, 0x1C, 0x9C, 0x9D}},
+    {"xterm modifyOtherKeys Shift-Enter", "\x1b[27;2;13~", {0x2A, 0x1C, 0x9C, 0xAA}},
+    {"xterm modifyOtherKeys Ctrl-Shift-Tab", "\x1b[27;6;9~", {0x1D, 0x2A, 0x0F, 0x8F, 0xAA, 0x9D}},
+    {"xterm modifyOtherKeys Ctrl-Backspace", "\x1b[27;5;127~", {0x1D, 0x0E, 0x8E, 0x9D}},
+    {"kitty Alt-1", "\x1b[49;3u", {0x38, 0x02, 0x82, 0xB8}},
+    {"Ctrl-Home", "\x1b[1;5H", {0x1D, 0xE0, 0x47, 0xE0, 0xC7, 0x9D}},
     {"kitty key release gives nothing", "\x1b[97;5:3u", {}},
     {"unknown sequence gives nothing", "\x1b[99;9X", {}},
 };

@@ -64,6 +64,12 @@ const DurationCase kDurations[] = {
     {"3 s", std::nullopt},
     {"2min", std::nullopt},
     {"99999999999999999999s", std::nullopt},
+    // At most 48 hours, in any unit.
+    {"172800s", TicksFromSeconds(172800)},
+    {"172801s", std::nullopt},
+    {"172800001ms", std::nullopt},
+    {"10000000s", std::nullopt},
+    {"4000000ticks", std::nullopt},
 };
 
 TEST(ScriptParse, DurationsAreMillisecondsSecondsOrBiosTicks) {

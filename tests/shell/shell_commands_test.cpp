@@ -2,6 +2,10 @@
 // what DOS wrote to the screen compared as text and the host folders looked at after.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tests/shell/shell_fixture.h"
 
 namespace pc::shell {
@@ -190,6 +194,45 @@ TEST(ShellCommands, CopyReportsAFullDisk) {
             std::string::npos)
       << m.screen();
   EXPECT_FALSE(fs::exists(d.path() / "BIG.DAT")) << "the part written is removed";
+}
+
+// Over a file that is there already: a copy that cannot fit leaves the old file alone; one
+// that fits in the room the old file gives back replaces it.
+TEST(ShellCommands, CopyOverAFileOnAFullDiskKeepsTheOldOneUnlessTheNewFits) {
+  const struct {
+    size_t old_size;
+    size_t new_size;
+    bool replaced;
+  } kCases[] = {
+      {100, 3000, false},
+      {700, 600, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.new_size) + " bytes over " + std::to_string(c.old_size));
+    TempFolder cf("shell_replace_c");
+    TempFolder df("shell_replace_d");
+    dos::DosConfig config;
+    dos::DriveConfig small = HostDrive('D', df.path());
+    small.quota_bytes = 1000;
+    config.drives = {HostDrive('C', cf.path()), small};
+    AddShellPrograms(config);
+    DosMachine m(config);
+    m.RecordScreen();
+    WriteHostFile(cf.path() / "NEW.DAT", std::string(c.new_size, 'n'));
+    WriteHostFile(df.path() / "NEW.DAT", std::string(c.old_size, 'o'));
+    m.Exec("Z:\\COMMAND.COM", "/C COPY NEW.DAT D:");
+    std::ifstream in(df.path() / "NEW.DAT", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (c.replaced) {
+      EXPECT_NE(m.screen().find("1 file(s) copied"), std::string::npos) << m.screen();
+      EXPECT_EQ(kept, std::string(c.new_size, 'n'));
+    } else {
+      EXPECT_NE(m.screen().find("Insufficient disk space\r\n        0 file(s) copied"),
+                std::string::npos)
+          << m.screen();
+      EXPECT_EQ(kept, std::string(c.old_size, 'o')) << "the old file is kept";
+    }
+  }
 }
 
 TEST(ShellCommands, VerEchoSetPathAndPrompt) {

@@ -6,6 +6,7 @@
 //   MODE CON LINES=25|43|50 [COLS=40|80]     the mode again, then the 8x8 font for 43
 //                             rows (EGA) or 50 rows (VGA) through INT 10h 1112h
 //   MODE 25 | 43 | 50         the same as MODE CON LINES=n
+//   MODE CO80,43 (any display above, then 25, 43 or 50)   the mode and the rows at once
 //
 // A mode the adapter's BIOS does not have is refused with a message and exit code 1,
 // before anything on the screen changes.
@@ -39,6 +40,10 @@ struct Request {
   std::optional<uint32_t> rows;
   std::string what;  // as the user named it, for messages
 };
+
+bool IsRowCount(const std::string& word) {
+  return word == "25" || word == "43" || word == "50";
+}
 
 bool IsBlackAndWhite(uint8_t mode) {
   return mode == kBw40 || mode == kBw80;
@@ -107,8 +112,13 @@ class Mode {
     if (first == "MONO") q.mode = kMonoTextMode;
     if (first == "80") q.mode = IsBlackAndWhite(now.mode) ? kBw80 : kCo80;
     if (first == "40") q.mode = IsBlackAndWhite(now.mode) ? kBw40 : kCo40;
-    if (first == "25" || first == "43" || first == "50") q.rows = ParseNumber(first, kMaxNumber);
+    if (IsRowCount(first)) q.rows = ParseNumber(first, kMaxNumber);
     if (q.mode || q.rows) {
+      if (q.mode && args_.size() == 2 && IsRowCount(args_[1])) {
+        q.rows = ParseNumber(args_[1], kMaxNumber);
+        q.what = first + "," + args_[1];
+        return q;
+      }
       if (args_.size() > 1) Invalid(args_[1]);
       return q;
     }
