@@ -92,7 +92,7 @@ void ShellSession::RemoveDir(const std::string& tail) {
 void ShellSession::ChangeDrive(const std::string& name) {
   const uint8_t drive = DriveOf(name, 0);
   dos_.SelectDrive(drive);
-  if (dos_.CurrentDrive() != drive) Say("Invalid drive specification");
+  if (dos_.CurrentDrive() != drive) Say("Invalid drive");
 }
 
 }  // namespace pc::shell

@@ -106,7 +106,7 @@ void ShellSession::Vol(const std::string& tail) {
   const Arguments a = ReadArguments(tail);
   const uint8_t drive = a.words.empty() ? dos_.CurrentDrive() : DriveOf(a.words[0], kNoDrive);
   if (drive == kNoDrive) {
-    Say("Invalid drive specification");
+    Say("Invalid drive");
     return;
   }
   dos_.Print("\r\n");

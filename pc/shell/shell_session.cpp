@@ -522,7 +522,7 @@ void ShellSession::PrintDosError(uint8_t error) {
       Say("Insufficient memory");
       return;
     case dos::error::kInvalidDrive:
-      Say("Invalid drive specification");
+      Say("Invalid drive");
       return;
     case dos::error::kFailedInt24:
       Say("Fail on INT 24");

@@ -69,7 +69,7 @@ TEST(ShellCommands, DirTakesPatternsDirectoriesAndDrives) {
       {"DIR/W", {"A.TXT          B.DOC          [SUB]"}, {"<DIR>"}},
       {"DIR *.XYZ", {"Directory of C:\\", "File not found"}, {"file(s)"}},
       {"DIR NOWHERE\\*.*", {"File not found"}, {}},
-      {"DIR Q:", {"Invalid drive specification"}, {"Directory of"}},
+      {"DIR Q:", {"Invalid drive"}, {"Directory of"}},
       {"DIR A B", {"Too many parameters - B"}, {"Volume"}},
   };
   for (const auto& c : kCases) {
@@ -116,7 +116,7 @@ TEST(ShellCommands, MakeChangeAndRemoveDirectories) {
       {"RMDIR GAMES\\SAVE", ""},
       {"RD GAMES", ""},
       {"CD D:", "D:\\\r\n"},
-      {"CD Q:", "Invalid drive specification\r\n"},
+      {"CD Q:", "Invalid drive\r\n"},
       {"MD", "Required parameter missing\r\n"},
   };
   for (const auto& step : kSteps) {
@@ -291,7 +291,7 @@ TEST(ShellCommands, UnknownCommandsAndDriveChanges) {
   ShellDos s;
   EXPECT_EQ(s.Run("FROBNICATE"), "Bad command or file name\r\n");
   EXPECT_EQ(s.Run("README.TXT"), "Bad command or file name\r\n");
-  EXPECT_EQ(s.Run("Q:"), "Invalid drive specification\r\n");
+  EXPECT_EQ(s.Run("Q:"), "Invalid drive\r\n");
   EXPECT_EQ(s.Run("D:"), "");
   EXPECT_EQ(s.dos().dos().files().current_drive(), 3);
   EXPECT_EQ(s.Run("c:"), "");
