@@ -148,16 +148,9 @@ DosRegisters Runtime::Dos(const DosRegisters& in) {
   r.set_carry(false);
   machine().cpu().Interrupt(dos::dosvec::kDos);
   const DosRegisters out{r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es, r.carry()};
-  r.ax = saved.ax;
-  r.bx = saved.bx;
-  r.cx = saved.cx;
-  r.dx = saved.dx;
-  r.si = saved.si;
-  r.di = saved.di;
-  r.bp = saved.bp;
-  r.ds = saved.ds;
-  r.es = saved.es;
-  r.flags = saved.flags;
+  // CS:IP and SS:SP are back as they were once the call returns, so the whole register
+  // file can be put back.
+  r = saved;
   return out;
 }
 
