@@ -29,12 +29,6 @@ inline constexpr uint8_t kWrite = 0x01;
 inline constexpr uint8_t kReadWrite = 0x02;
 }  // namespace open_mode
 
-namespace seek_origin {
-inline constexpr uint8_t kStart = 0;
-inline constexpr uint8_t kCurrent = 1;
-inline constexpr uint8_t kEnd = 2;
-}  // namespace seek_origin
-
 // A result and the DOS error code that came instead (0: none).
 template <typename T>
 struct DosResult {

@@ -3,6 +3,7 @@
 #include <tuple>
 #include <utility>
 
+#include "pc/dos/dos_data_layout.h"
 #include "pc/shell/dos_path.h"
 #include "pc/shell/shell_session.h"
 
@@ -119,7 +120,7 @@ std::optional<std::string> ShellSession::ReadLineAt(const std::string& path, uin
   std::string line;
   bool ended = false;
   bool any = false;
-  dos_.Seek(file.value, static_cast<int32_t>(position), seek_origin::kStart);
+  dos_.Seek(file.value, static_cast<int32_t>(position), dos::seek::kFromStart);
   while (!ended) {
     const auto got = dos_.Read(file.value, kBatchReadChunk);
     if (!got.ok() || got.value.empty()) break;

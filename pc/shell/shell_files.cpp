@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/dos/dos_data_layout.h"
 #include "pc/dos/file_system.h"
 #include "pc/memory.h"
 #include "pc/shell/dir_format.h"
@@ -234,10 +235,10 @@ uint8_t ShellSession::RoomToReplace(uint16_t source, const std::string& to) {
   if (!old_file.ok()) {
     return old_file.error == dos::error::kFailedInt24 ? old_file.error : 0;
   }
-  const auto old_size = dos_.Seek(old_file.value, 0, seek_origin::kEnd);
+  const auto old_size = dos_.Seek(old_file.value, 0, dos::seek::kFromEnd);
   dos_.Close(old_file.value);
-  const auto source_size = dos_.Seek(source, 0, seek_origin::kEnd);
-  dos_.Seek(source, 0, seek_origin::kStart);
+  const auto source_size = dos_.Seek(source, 0, dos::seek::kFromEnd);
+  dos_.Seek(source, 0, dos::seek::kFromStart);
   const auto free = dos_.FreeBytes(DriveOf(to, dos_.CurrentDrive()));
   if (!old_size.ok() || !source_size.ok() || !free) return 0;
   return uint64_t{source_size.value} <= *free + old_size.value ? 0 : kDiskFull;
@@ -255,7 +256,7 @@ uint8_t ShellSession::CopyFile(const std::string& from, const std::string& to, b
   DosResult<uint16_t> target{0, dos::error::kFileNotFound};
   if (append) {
     target = dos_.Open(to, open_mode::kWrite);
-    if (target.ok()) dos_.Seek(target.value, 0, seek_origin::kEnd);
+    if (target.ok()) dos_.Seek(target.value, 0, dos::seek::kFromEnd);
   }
   if (!target.ok()) target = dos_.Create(to);
   if (!target.ok()) {

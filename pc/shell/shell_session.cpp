@@ -348,7 +348,7 @@ void ShellSession::ExecuteLine(std::string_view line) {
       DosResult<uint16_t> out{0, dos::error::kFileNotFound};
       if (redirect.append) {
         out = dos_.Open(redirect.output, open_mode::kWrite);
-        if (out.ok()) dos_.Seek(out.value, 0, seek_origin::kEnd);
+        if (out.ok()) dos_.Seek(out.value, 0, dos::seek::kFromEnd);
       }
       if (!out.ok()) out = dos_.Create(redirect.output);
       if (!out.ok()) {

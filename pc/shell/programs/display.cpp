@@ -4,21 +4,12 @@
 #include <array>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/bios/video_services.h"
 #include "pc/memory.h"
 
 namespace pc::shell {
 
 namespace {
-
-namespace fn {
-constexpr uint8_t kSetMode = 0x00;
-constexpr uint8_t kSetCursorShape = 0x01;
-constexpr uint8_t kSetCursor = 0x02;
-constexpr uint8_t kGetCursor = 0x03;
-constexpr uint8_t kGetMode = 0x0F;
-constexpr uint8_t kAlternateSelect = 0x12;
-constexpr uint16_t kReadCombination = 0x1A00;
-}  // namespace fn
 
 constexpr uint8_t kCombinationAnswered = 0x1A;
 constexpr uint8_t kEgaInformation = 0x10;
@@ -63,7 +54,7 @@ constexpr std::array<ModeList, 6> kModes{{
 
 DisplayKind DetectDisplay(DosClient& dos) {
   Registers& r = dos.r();
-  r.ax = fn::kReadCombination;
+  r.ax = static_cast<uint16_t>(video_function::kDisplayCombination << 8);  // 1A00h: read
   r.bx = 0;
   dos.Int(vec::kVideo);
   if (r.al() == kCombinationAnswered) {
@@ -75,7 +66,7 @@ DisplayKind DetectDisplay(DosClient& dos) {
     if (code == dcc::kVgaMono || code == dcc::kVgaColor) return DisplayKind::kVga;
     if (code >= dcc::kMcgaFirst && code <= dcc::kMcgaLast) return DisplayKind::kMcga;
   }
-  r.set_ah(fn::kAlternateSelect);
+  r.set_ah(video_function::kAlternateSelect);
   r.set_bl(kEgaInformation);
   dos.Int(vec::kVideo);
   if (r.bl() != kEgaInformation) {
@@ -123,7 +114,7 @@ uint16_t VideoState::TextSegment() const {
 
 VideoState ReadVideoState(DosClient& dos) {
   Registers& r = dos.r();
-  r.set_ah(fn::kGetMode);
+  r.set_ah(video_function::kGetMode);
   dos.Int(vec::kVideo);
   VideoState s;
   s.mode = r.al() & static_cast<uint8_t>(~kKeepMemoryBit);
@@ -138,13 +129,13 @@ VideoState ReadVideoState(DosClient& dos) {
 }
 
 void SetVideoMode(DosClient& dos, uint8_t mode) {
-  dos.r().ax = static_cast<uint16_t>((fn::kSetMode << 8) | mode);
+  dos.r().ax = static_cast<uint16_t>((video_function::kSetMode << 8) | mode);
   dos.Int(vec::kVideo);
 }
 
 void SetCursor(DosClient& dos, uint8_t page, uint8_t row, uint8_t col) {
   Registers& r = dos.r();
-  r.set_ah(fn::kSetCursor);
+  r.set_ah(video_function::kSetCursorPosition);
   r.set_bh(page);
   r.set_dh(row);
   r.set_dl(col);
@@ -153,7 +144,7 @@ void SetCursor(DosClient& dos, uint8_t page, uint8_t row, uint8_t col) {
 
 std::pair<uint16_t, uint16_t> GetCursor(DosClient& dos, uint8_t page) {
   Registers& r = dos.r();
-  r.set_ah(fn::kGetCursor);
+  r.set_ah(video_function::kGetCursor);
   r.set_bh(page);
   dos.Int(vec::kVideo);
   return {r.dx, r.cx};
@@ -161,7 +152,7 @@ std::pair<uint16_t, uint16_t> GetCursor(DosClient& dos, uint8_t page) {
 
 void SetCursorShape(DosClient& dos, uint16_t shape) {
   Registers& r = dos.r();
-  r.set_ah(fn::kSetCursorShape);
+  r.set_ah(video_function::kSetCursorShape);
   r.cx = shape;
   dos.Int(vec::kVideo);
 }
