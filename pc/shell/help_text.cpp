@@ -15,14 +15,16 @@ constexpr CommandHelp kHelp[] = {
      "  R   Read-only file attribute.\r\n  A   Archive file attribute.\r\n"
      "  S   System file attribute.\r\n  H   Hidden file attribute.\r\n"
      "  /S  Processes files in all directories in the specified path."},
-    {"BREAK", "Sets or clears extended CTRL+C checking.", "BREAK [ON | OFF]\r\n\r\n"
+    {"BREAK", "Sets or clears extended CTRL+C checking.",
+     "BREAK [ON | OFF]\r\n\r\n"
      "Type BREAK without a parameter to display the current BREAK setting."},
     {"CALL", "Calls one batch program from another.",
      "CALL [drive:][path]filename [batch-parameters]"},
     {"CD", "Displays the name of or changes the current directory.",
      "CHDIR [drive:][path]\r\nCHDIR[..]\r\nCD [drive:][path]\r\nCD[..]\r\n\r\n"
      "  ..   Specifies that you want to change to the parent directory."},
-    {"CHCP", "Displays or sets the active code page number.", "CHCP [nnn]\r\n\r\n"
+    {"CHCP", "Displays or sets the active code page number.",
+     "CHCP [nnn]\r\n\r\n"
      "  nnn   Specifies a code page number.\r\n\r\n"
      "Type CHCP without a parameter to display the active code page number."},
     {"CHDIR", "Displays the name of or changes the current directory.", "CHDIR [drive:][path]"},
@@ -55,12 +57,15 @@ constexpr CommandHelp kHelp[] = {
      "The switch /Y may be preset in the COPYCMD environment variable.\r\n"
      "To append files, specify a single file for destination, but multiple files\r\n"
      "for source (using wildcards or file1+file2+file3 format)."},
-    {"CTTY", "Changes the terminal device used to control your system.", "CTTY device\r\n\r\n"
+    {"CTTY", "Changes the terminal device used to control your system.",
+     "CTTY device\r\n\r\n"
      "  device   The terminal device you want to use, such as COM1."},
-    {"DATE", "Displays or sets the date.", "DATE [date]\r\n\r\n"
+    {"DATE", "Displays or sets the date.",
+     "DATE [date]\r\n\r\n"
      "Type DATE without parameters to display the current date setting and\r\n"
      "a prompt for a new one.  Press ENTER to keep the same date."},
-    {"DEL", "Deletes one or more files.", "DEL [drive:][path]filename [/P]\r\n"
+    {"DEL", "Deletes one or more files.",
+     "DEL [drive:][path]filename [/P]\r\n"
      "ERASE [drive:][path]filename [/P]\r\n\r\n"
      "  [drive:][path]filename  Specifies the file(s) to delete.  Specify multiple\r\n"
      "                          files by using wildcards.\r\n"
@@ -120,8 +125,7 @@ constexpr CommandHelp kHelp[] = {
     {"IF", "Performs conditional processing in batch programs.",
      "IF [NOT] ERRORLEVEL number command\r\nIF [NOT] string1==string2 command\r\n"
      "IF [NOT] EXIST filename command"},
-    {"LABEL", "Creates, changes, or deletes the volume label of a disk.",
-     "LABEL [drive:][label]"},
+    {"LABEL", "Creates, changes, or deletes the volume label of a disk.", "LABEL [drive:][label]"},
     {"LH", "Loads a program into the upper memory area.",
      "LOADHIGH [drive:][path]filename [parameters]\r\nLH [drive:][path]filename [parameters]"},
     {"LOADHIGH", "Loads a program into the upper memory area.",
@@ -151,7 +155,8 @@ constexpr CommandHelp kHelp[] = {
      "Type PATH ; to clear all search-path settings.\r\n"
      "Type PATH without parameters to display the current path."},
     {"PAUSE", "Suspends processing of a batch program.", "PAUSE"},
-    {"PROMPT", "Changes the command prompt.", "PROMPT [text]\r\n\r\n"
+    {"PROMPT", "Changes the command prompt.",
+     "PROMPT [text]\r\n\r\n"
      "  $Q   = (equal sign)        $$   $ (dollar sign)     $T   Current time\r\n"
      "  $D   Current date          $P   Current drive and path\r\n"
      "  $V   DOS version number    $N   Current drive       $G   > (greater-than sign)\r\n"
@@ -177,7 +182,8 @@ constexpr CommandHelp kHelp[] = {
      "SUBST [drive1: [drive2:]path]\r\nSUBST drive1: /D\r\n\r\n"
      "  /D    Deletes a substituted (virtual) drive.\r\n\r\n"
      "Type SUBST with no parameters to display a list of current virtual drives."},
-    {"TIME", "Displays or sets the system time.", "TIME [time]\r\n\r\n"
+    {"TIME", "Displays or sets the system time.",
+     "TIME [time]\r\n\r\n"
      "Type TIME with no parameters to display the current time setting and a prompt\r\n"
      "for a new one.  Press ENTER to keep the same time."},
     {"TREE", "Graphically displays the directory structure of a drive or path.",

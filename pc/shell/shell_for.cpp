@@ -24,8 +24,7 @@ std::string NextWord(std::string_view text, size_t& at) {
   return std::string(text.substr(start, at - start));
 }
 
-std::string Replaced(std::string_view command, std::string_view variable,
-                     std::string_view value) {
+std::string Replaced(std::string_view command, std::string_view variable, std::string_view value) {
   std::string out;
   for (size_t i = 0; i < command.size();) {
     if (command.substr(i, variable.size()) == variable) {

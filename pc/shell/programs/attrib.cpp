@@ -82,11 +82,13 @@ class Attrib {
   }
 
   std::string Full(const std::string& path) {
-    return FullPath(path, dos_.CurrentDrive(), [this](uint8_t d) -> std::optional<std::string> {
-             const auto dir = dos_.CurrentDirectory(d);
-             if (!dir.ok()) return std::nullopt;
-             return dir.value;
-           }).value_or(path);
+    return FullPath(path, dos_.CurrentDrive(),
+                    [this](uint8_t d) -> std::optional<std::string> {
+                      const auto dir = dos_.CurrentDirectory(d);
+                      if (!dir.ok()) return std::nullopt;
+                      return dir.value;
+                    })
+        .value_or(path);
   }
 
   DosClient& dos_;

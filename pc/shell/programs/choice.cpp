@@ -6,7 +6,9 @@
 #include <string>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/cpu.h"
 #include "pc/dos/dos_data_layout.h"
+#include "pc/machine.h"
 #include "pc/shell/dos_path.h"
 #include "pc/shell/programs/program_support.h"
 #include "pc/shell/programs/z_programs.h"
@@ -113,6 +115,13 @@ void Choice(dos::Process& p) {
           dos.PrintLine(std::string(1, key));
           ExitProgram(dos, static_cast<uint8_t>(o->keys.find(key) + 1));
         }
+        // Nothing to do until the next timer or keyboard interrupt, with interrupts on as
+        // a waiting program's own code would have them.
+        Cpu& cpu = p.machine().cpu();
+        const bool interrupts = cpu.r.Flag(flag::kInterrupt);
+        cpu.Sti();
+        cpu.WaitForInterrupt();
+        cpu.r.SetFlag(flag::kInterrupt, interrupts);
         continue;
       }
     }

@@ -60,8 +60,8 @@ void Text(DosClient& dos, const std::vector<std::string>& a, const std::vector<s
     auto at = [&](size_t i, size_t j) -> uint32_t& { return table[i * (m + 1) + j]; };
     for (size_t i = n; i-- > 0;) {
       for (size_t j = m; j-- > 0;) {
-        at(i, j) = fold(a[i]) == fold(b[j]) ? at(i + 1, j + 1) + 1
-                                            : std::max(at(i + 1, j), at(i, j + 1));
+        at(i, j) =
+            fold(a[i]) == fold(b[j]) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
       }
     }
     size_t i = 0;
@@ -76,7 +76,8 @@ void Text(DosClient& dos, const std::vector<std::string>& a, const std::vector<s
       }
     }
   } else {
-    for (size_t i = 0; i < std::min(n, m) && fold(a[i]) == fold(b[i]); ++i) matches.push_back({i, i});
+    for (size_t i = 0; i < std::min(n, m) && fold(a[i]) == fold(b[i]); ++i)
+      matches.push_back({i, i});
   }
   matches.push_back({n, m});
   auto show = [&](const std::string& name, const std::vector<std::string>& lines, size_t from,

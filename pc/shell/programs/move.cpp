@@ -22,11 +22,13 @@ class Mover {
   Mover(DosClient& dos, bool ask) : dos_(dos), ask_(ask) {}
 
   std::string Full(const std::string& path) {
-    return FullPath(path, dos_.CurrentDrive(), [this](uint8_t d) -> std::optional<std::string> {
-             const auto dir = dos_.CurrentDirectory(d);
-             if (!dir.ok()) return std::nullopt;
-             return dir.value;
-           }).value_or(Upper(path));
+    return FullPath(path, dos_.CurrentDrive(),
+                    [this](uint8_t d) -> std::optional<std::string> {
+                      const auto dir = dos_.CurrentDirectory(d);
+                      if (!dir.ok()) return std::nullopt;
+                      return dir.value;
+                    })
+        .value_or(Upper(path));
   }
 
   bool IsDirectory(const std::string& path) {
@@ -61,7 +63,7 @@ class Mover {
     const uint8_t error = CopyWholeFile(dos_, from, to);
     if (error != 0) {
       dos_.PrintLine(shown + (error == kCopyDiskFull ? " [Insufficient disk space]"
-                                                    : " [Unable to write destination]"));
+                                                     : " [Unable to write destination]"));
       return false;  // the source stays as it was
     }
     dos_.Delete(from);

@@ -3,10 +3,9 @@
 #include <cctype>
 #include <memory>
 
-#include "pc/memory.h"
-
 #include "pc/dos/dos_data_layout.h"
 #include "pc/fault.h"
+#include "pc/memory.h"
 #include "pc/shell/dos_path.h"
 #include "pc/shell/environment.h"
 #include "pc/shell/help_text.h"

@@ -17,9 +17,9 @@ constexpr uint8_t kEveryEntry = dos::attr::kDirectory | dos::attr::kHidden | dos
 constexpr uint8_t kFailed = 1;
 
 struct Branches {
-  std::string middle;  // "├───"
-  std::string last;    // "└───"
-  std::string through; // "│   "
+  std::string middle;   // "├───"
+  std::string last;     // "└───"
+  std::string through;  // "│   "
 };
 const Branches kLines{"\xC3\xC4\xC4\xC4", "\xC0\xC4\xC4\xC4", "\xB3   "};
 const Branches kAscii{"+---", "\\---", "|   "};
