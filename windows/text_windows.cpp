@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/bios/video_modes.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
@@ -14,16 +15,27 @@ namespace pc::windows {
 namespace {
 // The text modes the unit knows: 40 and 80 columns in black and white and in colour, and
 // the monochrome adapter's mode.
-constexpr uint8_t kMode40Bw = 0, kMode40Color = 1, kMode80Bw = 2, kMode80Color = 3, kModeMono = 7;
+constexpr uint8_t kMode40Bw = 0, kMode40Color = 1, kMode80Bw = 2;
+constexpr uint8_t kMode80Color = video::kColor80TextMode, kModeMono = video::kMonoTextMode;
 constexpr uint8_t kColumns40 = 40, kColumns80 = 80, kMonoRows = 25;
-constexpr uint16_t kColorTextSegment = 0xB800;
-constexpr uint16_t kMonoTextSegment = 0xB000;
+using video::kColorTextSegment;
+using video::kMonoTextSegment;
 constexpr uint8_t kPages40 = 8, kPages80 = 4;
 constexpr uint16_t kPageBytes40 = 0x0800;
 constexpr uint16_t kPageBytes80Cga = 0x1000;  // the monochrome adapter and the CGA
 constexpr uint8_t kBrightInk = 0x0E;          // yellow: the scheme's emphasised colour
 constexpr uint8_t kSchemePaper = 0;
 constexpr uint8_t kPlainAttr = 0x07;
+constexpr uint8_t kBlank = 0x20;
+// Monochrome attributes and colour bits.
+constexpr uint8_t kForeColorBits = 0x0F;
+constexpr uint8_t kBackColorBits = 0x07;
+constexpr uint8_t kBlankAttr = 0x00;
+constexpr uint8_t kReverseVideo = 0x70;
+constexpr uint8_t kNormalInk = 0x07;
+constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kBlinkingColors = 0x10;  // colours 16 to 31
+constexpr int kBlinkToColorShift = 3;      // the blink bit (80h) as colour bit 4 (10h)
 }  // namespace
 
 WindowUnit::WindowUnit(runtime::Runtime& runtime, screen::ScreenUnit& screen)
@@ -71,8 +83,8 @@ void WindowUnit::SetupRealScreen() {
   CurrentScreen = 0;
   const uint16_t cursor = GetScreenCursor();
   CurrentScreen = current;
-  s0.CurCol = static_cast<uint8_t>((cursor & 0xFF) - 1);
-  s0.CurRow = static_cast<uint8_t>((cursor >> 8) - 1);
+  s0.CurCol = static_cast<uint8_t>(CursorColumnOf(cursor) - 1);
+  s0.CurRow = static_cast<uint8_t>(CursorRowOf(cursor) - 1);
   if (UseColorScheme == 1) HighlightOn();
 }
 
@@ -127,7 +139,6 @@ uint16_t WindowUnit::GetScreenCursor() {
   screen_.DisplayPage = WindowPage;
   const uint16_t position = screen_.GetCursorPos();
   screen_.DisplayPage = shown;
-  // The position word has the row high; this one has the column low, the row high too.
   return position;
 }
 
@@ -186,7 +197,7 @@ void WindowUnit::ClearAndHome() {
     screen_.ClearConsoleWindow();
     return;
   }
-  if (WindowPage == screen_.DisplayPage && RealScreenCurrent == 1 && ClearFillChar == 0x20) {
+  if (WindowPage == screen_.DisplayPage && RealScreenCurrent == 1 && ClearFillChar == kBlank) {
     screen_.ClearConsoleWindow();
     return;
   }
@@ -211,8 +222,8 @@ void WindowUnit::WriteWindowString(const runtime::PString& S) {
   if (WindowUnitActive == 0 || screen_.TextModeActive == 0) return;
   const ScreenRecord& s = Screen();
   const uint16_t cursor = GetScreenCursor();
-  const uint8_t c = static_cast<uint8_t>(cursor & 0xFF);
-  const uint8_t r = static_cast<uint8_t>(cursor >> 8);
+  const uint8_t c = CursorColumnOf(cursor);
+  const uint8_t r = CursorRowOf(cursor);
   const int col0 = c - 1;
   const int row0 = r - 1;
   if (row0 >= s.WinBottom || row0 < s.WinTop || col0 >= s.WinRight || col0 < s.WinLeft) return;
@@ -248,18 +259,18 @@ void WindowUnit::SetSchemeForeColor(uint8_t Color) {
     screen_.SetForeColor(Color);
     return;
   }
-  SchemeFore = Color & 0x0F;
+  SchemeFore = Color & kForeColorBits;
   uint8_t attr;
   if (SchemeFore == 0 && SchemeBack == 0) {
-    attr = 0x00;
+    attr = kBlankAttr;
   } else if (SchemeFore == 0) {
-    attr = 0x70;
+    attr = kReverseVideo;
   } else if (SchemeBack == 0) {
     attr = SchemeFore;
   } else {
-    attr = static_cast<uint8_t>(SchemeFore | 0x07);
+    attr = static_cast<uint8_t>(SchemeFore | kNormalInk);
   }
-  if (Color & 0x10) attr |= 0x80;  // colours 16 to 31 blink
+  if (Color & kBlinkingColors) attr |= kBlinkBit;
   screen_.CurrentAttr = attr;
 }
 
@@ -268,11 +279,13 @@ void WindowUnit::SetSchemeBackColor(uint8_t Color) {
     screen_.SetBackColor(Color);
     return;
   }
-  SchemeBack = Color & 0x07;
+  SchemeBack = Color & kBackColorBits;
   if (SchemeBack == 0 && SchemeFore == 0) {
-    screen_.CurrentAttr = 0x00;
+    screen_.CurrentAttr = kBlankAttr;
   } else {
-    SetSchemeForeColor(static_cast<uint8_t>(SchemeFore | ((screen_.CurrentAttr & 0x80) >> 3)));
+    // The blink bit goes along as colour bit 4.
+    SetSchemeForeColor(static_cast<uint8_t>(
+        SchemeFore | ((screen_.CurrentAttr & kBlinkBit) >> kBlinkToColorShift)));
   }
 }
 

@@ -37,7 +37,8 @@ void WindowUnit::BindWindowDevice(runtime::TextFile& F) {
 }
 
 uint16_t WindowUnit::WindowDeviceOpen(runtime::TextFile& F) {
-  if (F.mode == runtime::TextMode::kOutput) {
+  // Append is output too: the screen has no end to seek to.
+  if (F.mode == runtime::TextMode::kOutput || F.mode == runtime::TextMode::kAppend) {
     F.transfer_handler = [this](runtime::TextFile& f) { return WindowDeviceWrite(f); };
     F.flush_handler = F.transfer_handler;
   }
@@ -73,8 +74,8 @@ uint16_t WindowUnit::WindowDeviceWrite(runtime::TextFile& F) {
 void WindowUnit::WindowWriteChar(uint8_t Ch) {
   ScreenRecord& s = Screen();
   const uint16_t cursor = GetScreenCursor();
-  s.CurCol = static_cast<uint8_t>((cursor & 0xFF) - 1);
-  s.CurRow = static_cast<uint8_t>((cursor >> 8) - 1);
+  s.CurCol = static_cast<uint8_t>(CursorColumnOf(cursor) - 1);
+  s.CurRow = static_cast<uint8_t>(CursorRowOf(cursor) - 1);
   const int col = s.CurCol;
   const int row = s.CurRow;
   auto go = [this](int x, int y) {

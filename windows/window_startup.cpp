@@ -37,8 +37,8 @@ void WindowUnit::ActivateWindowUnit() {
   SetupRealScreen();
   // Select screen 0, where the cursor is now; the cursor itself stays.
   const uint16_t cursor = GetScreenCursor();
-  Screens[0].CurCol = static_cast<uint8_t>((cursor & 0xFF) - 1);
-  Screens[0].CurRow = static_cast<uint8_t>((cursor >> 8) - 1);
+  Screens[0].CurCol = static_cast<uint8_t>(CursorColumnOf(cursor) - 1);
+  Screens[0].CurRow = static_cast<uint8_t>(CursorRowOf(cursor) - 1);
   CurrentScreen = 0;
   RealScreenCurrent = 1;
 }

@@ -51,7 +51,15 @@ struct ScreenRecord {
   FarPtr Buffer;  // the screen's first cell
 };
 
-inline constexpr int kScreenCount = 11;  // screen 0, the displayed page, and ten spares
+inline constexpr int kScreenCount = 11;
+
+// The halves of a cursor word as GetScreenCursor gives it: column low, row high.
+constexpr uint8_t CursorColumnOf(uint16_t cursor) {
+  return static_cast<uint8_t>(cursor & 0xFF);
+}
+constexpr uint8_t CursorRowOf(uint16_t cursor) {
+  return static_cast<uint8_t>(cursor >> 8);
+}  // screen 0, the displayed page, and ten spares
 
 class WindowUnit {
   runtime::Runtime& rt_;
