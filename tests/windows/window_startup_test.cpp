@@ -44,7 +44,7 @@ TEST(WindowStartup, ASecondActivationChangesNothing) {
     EXPECT_EQ(s.CurCol, 6);
     u.win.BindWindowDevice(u.rt.Output);  // refused while active: the file stays open
     u.rt.Output.Write(std::string(1, kTab) + "x");
-    EXPECT_EQ(pc.Text(6, 7, 8), std::string(7, ' ') + "x");
+    EXPECT_EQ(pc.Text(6, 7, 8), std::string(5, ' ') + "x  ");  // a stop 8 left of column 20
   });
 }
 
