@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/cpu.h"
+#include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
 #include "screen/screen_unit.h"
@@ -51,6 +52,27 @@ ScreenUnit::ScreenUnit(runtime::Runtime& runtime)
       SavedBreakVector(mem_, base_ + screen_state::kSavedBreakVector),
       LoopsPerMs(mem_, base_ + screen_state::kLoopsPerMs) {
   ClearState();
+  break_handler_ = runtime.process().code().Bind(
+      "screen unit: Ctrl-Break", [this](Machine&) { OnBreak(); }, NativeReturn::kIret);
+}
+
+Registers ScreenUnit::Bios(uint8_t vector, Registers in) {
+  Registers& r = cpu_.r;
+  const Registers saved = r;
+  r.ax = in.ax;
+  r.bx = in.bx;
+  r.cx = in.cx;
+  r.dx = in.dx;
+  r.si = in.si;
+  r.di = in.di;
+  r.es = in.es;
+  r.set_zero(in.zero());
+  r.set_carry(in.carry());
+  cpu_.Interrupt(vector);
+  const Registers out = r;
+  // CS:IP and SS:SP are back as they were once the call returns.
+  r = saved;
+  return out;
 }
 
 // The load values: all zero but the settings.

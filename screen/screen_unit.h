@@ -277,7 +277,12 @@ class ScreenUnit {
   // The busy-wait loop on one byte: iterations left when the byte differed from `value`,
   // or 0 when `limit` ran out.
   uint16_t DelayLoop(FarPtr watched, uint8_t value, uint16_t limit);
+  bool CursorDirect();
   void LineFeed(uint8_t& Row);
+  bool KeyWaiting(uint16_t* key);
+  void IdleBeforePoll();
+  void WaitBetweenPolls();
+  uint16_t ReadKeyWord();
   uint8_t ReadAttrUnderCursor();
   // Snow-avoiding accesses to video memory (the write rule and the copy rule).
   void WaitForWriteWindow();
