@@ -483,7 +483,8 @@ TEST(PromptLineTest, PlacesOffTheScreenAreIgnored) {
         pm.d.mem().WriteWord(FarPtr(testing::kTextSegment, i), static_cast<uint16_t>(0x7100 + i));
       }
       before = pm.d.mem().ReadBytes(FarPtr(testing::kTextSegment, 0), kWatched);
-      p.PromptLine(PString(c.prompt), c.row, c.col, 10, kPromptAttr, kFieldAttr, kCtrlAttr, escaped, text);
+      p.PromptLine(PString(c.prompt), c.row, c.col, 10, kPromptAttr, kFieldAttr, kCtrlAttr, escaped,
+                   text);
       after = pm.d.mem().ReadBytes(FarPtr(testing::kTextSegment, 0), kWatched);
     });
     EXPECT_EQ(text, "ab");
@@ -513,6 +514,33 @@ TEST(PromptLineTest, EveryExtendedKeyIsHarmless) {
   });
   EXPECT_EQ(text, "");
   EXPECT_EQ(escaped, 0);
+}
+
+}  // namespace
+}  // namespace pc::prompts
+
+namespace pc::prompts {
+namespace {
+
+// With PositionsInWindow the place is relative to the console window's top-left cell.
+TEST(PromptLineTest, PositionsInTheConsoleWindow) {
+  PromptMachine pm;
+  pm.watched_row = 7;
+  pm.keys = {testing::key::Char('a'), testing::key::kEnter};
+  PString text;
+  uint8_t escaped = 0xFF;
+  pm.Run([&](PromptUnit& p, screen::ScreenUnit& s) {
+    s.SetConsoleWindow(11, 6, 60, 20);
+    p.PositionsInWindow = 1;
+    p.PromptLine("N:", 2, 3, 4, 0x0E, 0x1F, 0x4F, escaped, text);
+  });
+  EXPECT_EQ(text, "a");
+  const std::vector<uint16_t>& row = pm.reads.back().row;
+  EXPECT_EQ(row[12], testing::CellOf(0x0E, 'N')) << "screen column 13";
+  EXPECT_EQ(row[14], testing::CellOf(0x1F, 'a'));
+  EXPECT_EQ(row[18], testing::CellOf(0x1F, ' ')) << "the field's last cell";
+  EXPECT_EQ(row[19], uint16_t{0x0720}) << "after the field";
+  EXPECT_EQ(pm.reads.back().cursor, 0x0600 | 15) << "row 7, column 16";
 }
 
 }  // namespace
