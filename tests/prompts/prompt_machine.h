@@ -14,6 +14,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/fault.h"
+#include "pc/keys.h"
 #include "prompts/prompt_unit.h"
 #include "screen/screen_unit.h"
 #include "tests/runtime/runtime_machine.h"
@@ -70,14 +71,24 @@ inline constexpr uint16_t kPageBytes = kColumns * kRows * 2;
 
 class PromptMachine {
  public:
-  PromptMachine() {
-    d.Hook(vec::kKeyboard, "test INT 16h", [this](Machine& m) { Keyboard(m); });
+  // With `scripted` false the BIOS's own INT 16h stays, fed through the keyboard
+  // controller by Press.
+  explicit PromptMachine(bool scripted = true) {
+    if (scripted) d.Hook(vec::kKeyboard, "test INT 16h", [this](Machine& m) { Keyboard(m); });
   }
 
   pc::testing::DosMachine d;
   std::deque<uint16_t> keys;
   std::vector<KeyRead> reads;
   uint8_t watched_row = 3;  // 1-based
+
+  // Presses and releases a key chord ("ctrl+break", "home") at the keyboard controller; the
+  // BIOS takes it in once the program runs with interrupts enabled.
+  void Press(std::string_view chord) {
+    const auto parsed = ParseKeyChord(chord);
+    ASSERT_TRUE(parsed.has_value()) << chord;
+    for (const uint8_t code : ChordCodes(*parsed)) d.m.keyboard().Enqueue(code);
+  }
 
   void SetKeys(const std::vector<uint16_t>& words) { keys.assign(words.begin(), words.end()); }
 
