@@ -116,7 +116,7 @@ class PromptUnit {
   // leaves the cursor where it is.
   void CursorTo(int Col, int Row);
 
-  runtime::Runtime& rt_;
+  [[maybe_unused]] runtime::Runtime& rt_;  // the program the unit belongs to
   screen::ScreenUnit& screen_;
 };
 
