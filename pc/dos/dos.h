@@ -39,6 +39,7 @@
 #include "pc/dos/dos_processes.h"
 #include "pc/dos/dos_program.h"
 #include "pc/dos/file_system.h"
+#include "pc/dos/program_file.h"
 #include "pc/machine.h"
 #include "pc/registers.h"
 
@@ -153,6 +154,9 @@ class Dos : public OperatingSystem {
   class CallGuard;
   class StateGuard;
   class ExecScope;
+  // A process loaded by 4B01h ended: the call unwinds to the INT 21h entry, which returns
+  // to the terminate address already placed in the parent's frame.
+  struct DetachedExit {};
   enum class Answer : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
 
   // dos.cpp: entry, re-entry, the small functions.
@@ -190,11 +194,24 @@ class Dos : public OperatingSystem {
 
   // dos_process.cpp: PSPs, EXEC, termination, memory functions.
   void ServeExec(DosCall& c);
+  void LoadOnly(DosCall& c, std::unique_ptr<LoadedProgram> loaded);
+  [[noreturn]] void EndDetached(uint16_t psp, uint8_t code, uint8_t type, uint16_t keep_paragraphs);
   void ServeMemory(DosCall& c);
   uint8_t LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
                       FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
                       std::unique_ptr<LoadedProgram>& loaded);
   ExecResult RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call);
+  void StartNative(LoadedProgram& loaded);
+  void StartFile(LoadedProgram& loaded);
+
+  // dos_loader.cpp: program files.
+  uint8_t ReadProgramFile(const std::string& path, std::vector<uint8_t>& bytes);
+  uint8_t LoadProgramFile(const std::string& path, uint16_t env_source, std::string_view tail,
+                          FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
+                          std::unique_ptr<LoadedProgram>& loaded);
+  void PlaceImage(const ProgramFile& file, uint16_t segment, uint16_t relocation);
+  uint16_t FcbDrivesValidity(uint16_t psp);
+  void ServeOverlay(DosCall& c, const std::string& path);
   uint8_t BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment);
   void BuildPsp(uint16_t psp, uint16_t memory_top, uint16_t environment, std::string_view tail,
                 FarPtr fcb1, FarPtr fcb2, FarPtr return_address);

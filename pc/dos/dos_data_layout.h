@@ -119,7 +119,24 @@ inline constexpr uint16_t kTail = 0x02;         // far pointer to the command ta
 inline constexpr uint16_t kFcb1 = 0x06;
 inline constexpr uint16_t kFcb2 = 0x0A;
 inline constexpr uint16_t kSize = 0x0E;
+// What 4B01h fills in: the program's SS:SP (its initial AX on top) and CS:IP.
+inline constexpr uint16_t kStack = 0x0E;
+inline constexpr uint16_t kEntry = 0x12;
+inline constexpr uint16_t kLoadOnlySize = 0x16;
 }  // namespace exec_block
+
+// INT 21h 4B03h's parameter block: where the overlay goes and what its relocations get.
+namespace overlay_block {
+inline constexpr uint16_t kSegment = 0x00;
+inline constexpr uint16_t kRelocation = 0x02;
+}  // namespace overlay_block
+
+// Function 4Bh's AL.
+namespace exec_mode {
+inline constexpr uint8_t kLoadAndRun = 0x00;
+inline constexpr uint8_t kLoadOnly = 0x01;
+inline constexpr uint8_t kOverlay = 0x03;
+}  // namespace exec_mode
 
 // The DOS function numbers (AH of INT 21h).
 namespace fn {

@@ -491,6 +491,8 @@ void ShellSession::RunExternal(const std::string& name, const std::string& tail,
       Say("Program too big to fit in memory");
       return;
     case dos::error::kBadFormat:
+      Say("Error in EXE file");
+      return;
     case dos::error::kAccessDenied:
       Say("Cannot execute " + SplitPath(path).name);
       return;

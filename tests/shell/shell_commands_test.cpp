@@ -362,8 +362,8 @@ TEST(ShellCommands, ProgramsAreFoundInTheCurrentDirectoryThenAlongThePath) {
 
 TEST(ShellCommands, ProgramsThatCannotRunAreReported) {
   ShellDos s;
-  WriteHostFile(s.c() / "HOSTPROG.COM", "not one of ours");
-  EXPECT_EQ(s.Run("HOSTPROG"), "Cannot execute HOSTPROG.COM\r\n");
+  WriteHostFile(s.c() / "DAMAGED.EXE", "MZ too short for a header");
+  EXPECT_EQ(s.Run("DAMAGED"), "Error in EXE file\r\n");
 }
 
 }  // namespace
