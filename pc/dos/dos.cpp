@@ -184,6 +184,8 @@ void Dos::Install() {
     files_->SetCurrentDrive(static_cast<uint8_t>(letter - 'A'));
   }
   InstallVectors();
+  InstallCountryTables();
+  if (config_.start_time) SetClockFrom(*config_.start_time);
 }
 
 FarPtr Dos::GetVector(uint8_t vector) {

@@ -19,6 +19,7 @@
 // unknown functions under the versions before it, as they were.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -188,6 +189,50 @@ class Dos : public OperatingSystem {
   static const std::vector<Int21Function>& Functions();
   void Dispatch(DosCall& c);
 
+  // dos_fcb.cpp: the FCB functions.
+  struct FcbRef {
+    FarPtr fcb;  // the normal FCB (after an extended FCB's header)
+    uint8_t attribute;
+    bool extended;
+  };
+  FcbRef FcbAt(FarPtr at);
+  std::array<uint8_t, fcb::kNameBytes> FcbName(FarPtr f, uint16_t offset);
+  uint8_t FcbDrive(FarPtr f);
+  std::string FcbPath(FarPtr f);
+  std::optional<uint16_t> FcbFile(FarPtr f);
+  uint16_t FcbRecordSize(FarPtr f);
+  uint32_t FcbRandomRecord(FarPtr f);
+  void SetFcbRandomRecord(FarPtr f, uint32_t record);
+  uint32_t FcbSequentialRecord(FarPtr f);
+  void SetFcbSequentialRecord(FarPtr f, uint32_t record);
+  uint32_t FileSizeOf(uint16_t sft);
+  void FcbOpened(FarPtr f, uint16_t sft);
+  void CloseFcbFilesOf(uint16_t psp);
+  uint8_t FcbTransfer(FarPtr f, uint16_t sft, uint32_t record, bool write, uint16_t count,
+                      uint16_t& done);
+  void ServeFcb(DosCall& c);
+  void ServeFcbDirectory(DosCall& c, const FcbRef& ref);
+  void ServeParseName(DosCall& c);
+
+  // dos_misc.cpp
+  void InstallCountryTables();
+  void SetClockFrom(const DosDateTime& t);
+  void ServeAuxPrinter(DosCall& c);
+  void ServeDriveInfo(DosCall& c);
+  void ServeSetDate(DosCall& c);
+  void ServeSetTime(DosCall& c);
+  void ServeSwitchChar(DosCall& c);
+  void ServeCountry(DosCall& c);
+  void ServeExtendedCountry(DosCall& c);
+  void ServeCodePage(DosCall& c);
+  void ServeCreatePsp(DosCall& c);
+  void ServeCreateChildPsp(DosCall& c);
+  void ServeFileTimes(DosCall& c);
+  void ServeAllocStrategy(DosCall& c);
+  void ServeCreateUnique(DosCall& c);
+  void ServeHandleCount(DosCall& c);
+  void ServeCommit(DosCall& c);
+
   // dos_critical_error.cpp
   FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);
   Answer RaiseCriticalError(const CriticalError& e);
@@ -246,10 +291,15 @@ class Dos : public OperatingSystem {
   std::vector<CallFrame> frames_;
   DosCall* call_ = nullptr;  // the innermost call, for INT 24h's register frame
   ExtendedError last_error_;
+  std::map<uint16_t, uint16_t> fcb_files_;  // entries FCBs opened -> the PSP that opened them
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 
   FarPtr call5_entry_;
+  FarPtr case_map_;
+  bool verify_ = false;
+  uint8_t switch_char_ = '/';
+  uint16_t alloc_strategy_ = 0;
 };
 
 }  // namespace pc::dos

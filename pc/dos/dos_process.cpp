@@ -427,6 +427,7 @@ void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
     return;
   }
   handles_.CloseAll(seg);
+  CloseFcbFilesOf(seg);
   arena_.FreeOwnedBy(seg);
 }
 

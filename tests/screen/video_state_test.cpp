@@ -20,6 +20,10 @@ struct DetectionCase {
   uint8_t mode;
 };
 
+void PrintTo(const DetectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ScreenDetection : public ::testing::TestWithParam<DetectionCase> {};
 
 TEST_P(ScreenDetection, FindsAdapterSegmentAndSnowAtStartUp) {
