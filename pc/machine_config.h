@@ -5,7 +5,7 @@
 
 #include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 

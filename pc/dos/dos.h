@@ -30,7 +30,7 @@
 #include "pc/dos/dos_program.h"
 #include "pc/dos/file_system.h"
 #include "pc/machine.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 
 namespace pc::dos {
 
