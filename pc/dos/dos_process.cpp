@@ -103,7 +103,7 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
                  std::span(reinterpret_cast<const uint8_t*>(env.data()), env.size()));
   arena_.SetOwner(env_block.segment, psp);
   arena_.SetOwner(psp, psp);
-  current_psp_ = psp;  // its own parent
+  processes_.current_psp = psp;  // its own parent
   BuildPsp(psp, static_cast<uint16_t>(psp + paragraphs), env_block.segment, "", FarPtr(), FarPtr(),
            FarPtr());
   const uint16_t con = OpenDevice("CON", 2);
@@ -111,10 +111,10 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
   files_->AddReference(con);
   const std::array<uint16_t, 5> standard{con, con, con, OpenDevice("AUX", 2), OpenDevice("PRN", 1)};
   for (uint16_t h = 0; h < standard.size(); ++h) {
-    mem.WriteByte(JftEntry(psp, h), static_cast<uint8_t>(standard[h]));
+    handles_.Assign(psp, h, standard[h]);
   }
-  root_psp_ = psp;
-  dta_ = FarPtr(psp, psp::kDefaultDta);
+  processes_.root_psp = psp;
+  processes_.dta = FarPtr(psp, psp::kDefaultDta);
   return psp;
 }
 
@@ -132,12 +132,11 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std:
   mem.WriteFarPtr(at(psp::kTerminate), return_address);
   mem.WriteFarPtr(at(psp::kCtrlBreak), GetVector(dosvec::kCtrlC));
   mem.WriteFarPtr(at(psp::kCritical), GetVector(dosvec::kCriticalError));
-  mem.WriteWord(at(psp::kParent), current_psp_);
+  mem.WriteWord(at(psp::kParent), processes_.current_psp);
   mem.WriteWord(at(psp::kEnvironment), environment);
   mem.WriteWord(at(psp::kJftSize), psp::kJftEntries);
   mem.WriteFarPtr(at(psp::kJftPointer), at(psp::kJobFileTable));
-  for (uint16_t h = 0; h < psp::kJftEntries; ++h)
-    mem.WriteByte(JftEntry(seg, h), psp::kClosedHandle);
+  for (uint16_t h = 0; h < psp::kJftEntries; ++h) handles_.Assign(seg, h, psp::kClosedHandle);
   mem.WriteFarPtr(at(psp::kPreviousPsp), psp::kNoPreviousPsp);
   const std::array<uint8_t, 3> dos_call{opcode::kInt, dosvec::kDos, opcode::kRetf};
   mem.WriteBlock(at(psp::kDosCall), dos_call);
@@ -157,39 +156,9 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std:
   mem.WriteByte(at(static_cast<uint16_t>(psp::kCommandTail + 1 + length)), kTailEnd);
 }
 
-void Dos::InheritHandles(uint16_t parent, uint16_t child) {
-  Memory& mem = m_.memory();
-  const uint16_t count =
-      std::min<uint16_t>(mem.ReadWord(FarPtr(parent, psp::kJftSize)), psp::kJftEntries);
-  for (uint16_t h = 0; h < count; ++h) {
-    const uint8_t sft = mem.ReadByte(JftEntry(parent, h));
-    if (sft == psp::kClosedHandle || !files_->IsOpen(sft)) continue;
-    if (const auto info = sft_info_.find(sft); info != sft_info_.end() && info->second.no_inherit) {
-      continue;
-    }
-    files_->AddReference(sft);
-    mem.WriteByte(JftEntry(child, h), sft);
-  }
-}
-
-void Dos::CloseAllHandles(uint16_t seg) {
-  Memory& mem = m_.memory();
-  const uint16_t count = mem.ReadWord(FarPtr(seg, psp::kJftSize));
-  for (uint16_t h = 0; h < count; ++h) {
-    const FarPtr entry = JftEntry(seg, h);
-    const uint8_t sft = mem.ReadByte(entry);
-    if (sft == psp::kClosedHandle) continue;
-    if (files_->IsOpen(sft)) {
-      files_->Close(sft);
-      if (!files_->IsOpen(sft)) sft_info_.erase(sft);
-    }
-    mem.WriteByte(entry, psp::kClosedHandle);
-  }
-}
-
 uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment) {
   Memory& mem = m_.memory();
-  if (source == 0) source = mem.ReadWord(FarPtr(current_psp_, psp::kEnvironment));
+  if (source == 0) source = mem.ReadWord(FarPtr(processes_.current_psp, psp::kEnvironment));
   std::vector<uint8_t> bytes;
   if (source != 0) {
     // The strings up to the empty one that ends them.
@@ -207,7 +176,7 @@ uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t
   bytes.insert(bytes.end(), path.begin(), path.end());
   bytes.push_back(0);
   const AllocResult block =
-      arena_.Allocate(current_psp_, static_cast<uint16_t>((bytes.size() + 15) / 16));
+      arena_.Allocate(processes_.current_psp, static_cast<uint16_t>((bytes.size() + 15) / 16));
   if (block.error) return block.error;
   mem.WriteBlock(FarPtr(block.segment, 0), bytes);
   segment = block.segment;
@@ -217,7 +186,7 @@ uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t
 uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
                          FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
                          std::unique_ptr<LoadedProgram>& loaded) {
-  SweepRemovedResidents();
+  processes_.SweepRemoved(arena_);
   const ProgramInfo* info = nullptr;
   if (const auto name = files_->BuiltinName(path)) info = programs_->Find(*name);
   if (info == nullptr) {
@@ -249,7 +218,7 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
     return largest.error ? largest.error : error::kInsufficientMemory;
   }
   const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, largest.largest));
-  const AllocResult block = arena_.Allocate(current_psp_, size);
+  const AllocResult block = arena_.Allocate(processes_.current_psp, size);
   if (block.error) {
     arena_.Free(environment);
     return block.error;
@@ -260,7 +229,7 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
   if (version_at_least(4, 0)) arena_.SetName(seg, BaseName(full_path));
   const uint16_t top = static_cast<uint16_t>(seg + size);
   BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
-  InheritHandles(current_psp_, seg);
+  handles_.Inherit(processes_.current_psp, seg);
 
   loaded = std::make_unique<LoadedProgram>();
   loaded->process =
@@ -290,8 +259,8 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   Process& p = *loaded->process;
   const uint16_t child = p.psp();
   const Registers saved = cpu.r;
-  const uint16_t parent = current_psp_;
-  const FarPtr parent_dta = dta_;
+  const uint16_t parent = processes_.current_psp;
+  const FarPtr parent_dta = processes_.dta;
   LoadedProgram* raw = loaded.get();
   const std::string name = BaseName(p.path());
   const FarPtr entry = p.code().Bind(
@@ -308,8 +277,8 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   ProcessExit exit{};
   {
     ExecScope scope(*this, inside_call);
-    current_psp_ = child;
-    dta_ = FarPtr(child, psp::kDefaultDta);
+    processes_.current_psp = child;
+    processes_.dta = FarPtr(child, psp::kDefaultDta);
     Registers& r = cpu.r;
     r = Registers{};
     r.ss = p.initial_stack().segment();
@@ -330,17 +299,17 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
     }
   }
   cpu.r = saved;
-  current_psp_ = parent;
-  dta_ = parent_dta;
+  processes_.current_psp = parent;
+  processes_.dta = parent_dta;
   if (exit.psp != child) {
     // Another process (a resident one whose PSP a popup had made current) ended; this
     // child's code was unwound with it, so it ends too.
     EndProcess(child, exit_type::kNormal, 0);
   } else if (exit.type == exit_type::kResident) {
-    residents_[child] = std::move(loaded);
+    processes_.KeepResident(child, std::move(loaded));
   }
-  exit_code_ = exit.code;
-  exit_type_ = exit.type;
+  processes_.exit_code = exit.code;
+  processes_.exit_type = exit.type;
   return {error::kNone, exit.code, exit.type};
 }
 
@@ -394,8 +363,8 @@ void Dos::ServeExec(DosCall& c) {
 }
 
 void Dos::Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
-  const uint16_t seg = current_psp_;
-  if (exec_depth_ == 0 || seg == root_psp_) {
+  const uint16_t seg = processes_.current_psp;
+  if (processes_.exec_depth == 0 || seg == processes_.root_psp) {
     Fault("process " + HexWord(seg) + "h ended (exit code " + HexByte(code) + "h, type " +
           std::to_string(type) + ") with no parent waiting for it; " + m_.regs().ToString());
   }
@@ -418,33 +387,15 @@ void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
     }
     return;
   }
-  CloseAllHandles(seg);
+  handles_.CloseAll(seg);
   arena_.FreeOwnedBy(seg);
-}
-
-void Dos::SweepRemovedResidents() {
-  if (residents_.empty()) return;
-  const auto chain = arena_.Walk();
-  if (!chain) return;
-  for (auto it = residents_.begin(); it != residents_.end();) {
-    const uint16_t seg = it->first;
-    const bool kept = std::any_of(chain->begin(), chain->end(), [seg](const MemoryBlock& b) {
-      return b.segment() == seg && b.owner == seg;
-    });
-    if (kept) {
-      ++it;
-    } else {
-      it->second->process->code().ReleaseAll();
-      it = residents_.erase(it);
-    }
-  }
 }
 
 void Dos::ServeMemory(DosCall& c) {
   Registers& r = c.r;
   switch (c.function) {
     case fn::kAllocate: {
-      const AllocResult got = arena_.Allocate(current_psp_, r.bx);
+      const AllocResult got = arena_.Allocate(processes_.current_psp, r.bx);
       if (got.error) {
         Fail(c, got.error);
         if (got.error == error::kInsufficientMemory) r.bx = got.largest;

@@ -3,7 +3,8 @@
 // the kernel call it and turn its results into registers, critical errors and flags.
 // Host paths never leave a drive's folder: a DOS path is normalised first ('.' and '..'
 // stop at the root), then the host path is resolved (symlinks included) and refused
-// unless it lies inside the folder. CON, NUL, PRN, AUX (and CLOCK$, COM1, LPT1) are devices
+// unless it lies inside the folder; the host call itself then walks to that path from the
+// folder's descriptor with no link followed, so nothing swapped in meanwhile leads out. CON, NUL, PRN, AUX (and CLOCK$, COM1, LPT1) are devices
 // wherever they appear in a path.
 //
 // Host entries whose names are not valid 8.3 names (in any case) are invisible to DOS; they
