@@ -121,7 +121,7 @@ void TsrManager::PlainTail() {
   r.di = c.Pop();
   r.ds = c.Pop();
   r.es = c.Pop();
-  r.flags = static_cast<uint16_t>((c.Pop() & flag::kDefined) | flag::kReserved1);
+  r.SetFlags(c.Pop());
 }
 
 void TsrManager::CallInDosContext() {

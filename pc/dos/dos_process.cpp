@@ -290,7 +290,7 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
     r.es = child;
     r.cs = entry.segment();
     r.ip = entry.offset();
-    r.flags = flag::kReserved1 | flag::kInterrupt;
+    r.SetFlags(flag::kInterrupt);
     try {
       cpu.RunUntilReturn(r.ss, above_return);
       Fault("program " + p.path() + " came back to DOS without terminating");
