@@ -27,6 +27,7 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kBoxVertical = 0xB3, kBoxHorizontal = 0xC4, kBoxBottomRight = 0xD9,
                   kBoxTopRight = 0xBF, kBoxBottomLeft = 0xC0, kBoxTopLeft = 0xDA;
 constexpr uint16_t kSnapshotColumns = 80;
+constexpr uint8_t kDefaultAnswer = 'N';
 
 }  // namespace
 
@@ -65,7 +66,7 @@ void SnapshotPopup::TakeSnapshot(FarPtr /*register_block*/) {
   if (EscapeFlag == 0 &&
       (!file_test_.FileIsPresent(SnapshotName) ||
        prompts_.AskYesNo(kOverwriteQuestion, kMessageRow, kMessageCol, kBlinkingYellowOnBlack,
-                         "N"))) {
+                         kDefaultAnswer))) {
     WriteSnapshotFile();
   }
   RestoreScreenAndCursor();
