@@ -4,6 +4,7 @@
 
 #include "pc/shell/command_shell.h"
 #include "pc/shell/programs/z_programs.h"
+#include "quill/quill.h"
 #include "tsr/tsr_programs.h"
 
 namespace pc::shell {
@@ -21,6 +22,7 @@ void RegisterShellPrograms(dos::ProgramRegistry& registry) {
   registry.Add(FindProgram());
   registry.Add(SortProgram());
   tsr::RegisterTsrPrograms(registry);
+  registry.Add(quill::QuillProgram());
 }
 
 void AddShellPrograms(dos::DosConfig& config) {
