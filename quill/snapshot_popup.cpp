@@ -1,7 +1,12 @@
 #include "quill/snapshot_popup.h"
 
+#include <algorithm>
+
 #include "dosutil/file_names.h"
 #include "dosutil/file_test.h"
+#include "pc/bios/bios_data_area.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/runtime/record_file.h"
 #include "pc/runtime/runtime.h"
 #include "prompts/prompt_unit.h"
@@ -35,6 +40,7 @@ SnapshotPopup::SnapshotPopup(runtime::Runtime& runtime, screen::ScreenUnit& scre
                              windows::WindowUnit& windows, prompts::PromptUnit& prompts,
                              dosutil::FileTest& file_test, tsr::TsrManager& manager)
     : SavedScreen(runtime.GetMem(kSnapshotBytes)),
+      SavedFrameRows(runtime.GetMem(kFrameRowsWords * 2)),
       rt_(runtime),
       screen_(screen),
       windows_(windows),
@@ -48,6 +54,7 @@ void SnapshotPopup::TakeSnapshot(FarPtr /*register_block*/) {
   SnapshotName = runtime::PString();
   screen_.SaveCursor(SavedCursorPos, SavedCursorShape);
   screen_.CopyScreenWords(FarPtr(screen_.VideoSeg, 0), SavedScreen, kSnapshotWords);
+  SaveHiddenPage();
 
   screen_.SetBoxChars(kBoxVertical, kBoxHorizontal, kBoxBottomRight, kBoxTopRight, kBoxBottomLeft,
                       kBoxTopLeft);
@@ -104,6 +111,31 @@ void SnapshotPopup::WriteSnapshotFile() {
 void SnapshotPopup::RestoreScreenAndCursor() {
   screen_.RestoreCursor(SavedCursorPos, SavedCursorShape);
   screen_.CopyScreenWords(SavedScreen, FarPtr(screen_.VideoSeg, 0), kSnapshotWords);
+  if (!HiddenPageRows.IsNil()) {
+    screen_.CopyScreenWords(SavedFrameRows, HiddenPageRows, HiddenPageWords);
+    rt_.machine().memory().WriteWord(HiddenPageCursorAt(), HiddenPageCursor);
+  }
+}
+
+// The window unit describes the page that was on display when the program started; a
+// program that shows another page since then would find the popup's frame and the moved
+// cursor on the page it does not show.
+void SnapshotPopup::SaveHiddenPage() {
+  HiddenPageRows = FarPtr();
+  const FarPtr window_page = windows_.Screens[0].Buffer;
+  if (screen_.TextModeActive != 1 || window_page.IsNil() ||
+      windows_.WindowPage == screen_.DisplayPage) {
+    return;
+  }
+  HiddenPageRows = window_page;
+  HiddenPageWords = static_cast<uint16_t>(
+      kFrameRows * std::min<uint16_t>(windows_.Screens[0].Cols, kSnapshotColumns));
+  HiddenPageCursor = rt_.machine().memory().ReadWord(HiddenPageCursorAt());
+  screen_.CopyScreenWords(window_page, SavedFrameRows, HiddenPageWords);
+}
+
+FarPtr SnapshotPopup::HiddenPageCursorAt() const {
+  return bda::At(static_cast<uint16_t>(bda::kCursorPositions + 2 * windows_.WindowPage));
 }
 
 void SnapshotPopup::Bells(int count) {

@@ -33,6 +33,10 @@ namespace pc::quill {
 // The snapshot is the first 2000 cells of the displayed page.
 inline constexpr uint16_t kSnapshotWords = 2000;
 inline constexpr uint16_t kSnapshotBytes = kSnapshotWords * 2;
+// The rows of the window unit's page that the popup's frame covers (rows 1 to 6), at most
+// 80 columns wide.
+inline constexpr uint16_t kFrameRows = 6;
+inline constexpr uint16_t kFrameRowsWords = kFrameRows * 80;
 
 class SnapshotPopup {
  public:
@@ -48,6 +52,12 @@ class SnapshotPopup {
 
   // Resident data.
   FarPtr SavedScreen;  // 4000 bytes in the program's heap
+  // When the page on display is not the one the window unit draws on, the frame lands on
+  // that other page: its top rows and its cursor are kept here and put back as well.
+  FarPtr SavedFrameRows;
+  FarPtr HiddenPageRows;  // nil when the window unit draws on the displayed page
+  uint16_t HiddenPageWords = 0;
+  uint16_t HiddenPageCursor = 0;
   uint16_t SavedCursorPos = 0;
   uint16_t SavedCursorShape = 0;
   runtime::PString SnapshotName;
@@ -55,6 +65,8 @@ class SnapshotPopup {
 
  private:
   void RestoreScreenAndCursor();
+  void SaveHiddenPage();
+  FarPtr HiddenPageCursorAt() const;
   // Creates, writes and closes the file; the bells tell how it went.
   void WriteSnapshotFile();
   void Bells(int count);

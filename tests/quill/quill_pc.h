@@ -170,7 +170,9 @@ class QuillPc {
     return driver_->RunUntil(
         [](Machine& mm) {
           const DisplayedScreen s = mm.Screen();
-          return s.Contains(kFrameTitle) && s.Contains(kNamePrompt);
+          // The frame is on the page the window unit draws on; the prompt is always on
+          // the page on display.
+          return s.Contains(kNamePrompt);
         },
         limit);
   }
