@@ -207,8 +207,9 @@ class QuillPc {
     }
     return out;
   }
-  // The beeps since the last call.
+  // The beeps since the last call, once a sounding beep has had time to end.
   int Beeps() {
+    driver_->RunFor(TicksFromMilliseconds(300));
     int n = 0;
     for (const SpeakerEvent& e : driver_->TakeSpeakerEvents()) n += e.kind == SoundKind::kBeep;
     return n;
