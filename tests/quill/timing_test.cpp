@@ -50,7 +50,9 @@ TEST_P(QuillBusyCall, WaitsOrExpires) {
       pc.driver().RunUntil([&](Machine&) { return PopupShown(); }, TicksFromSeconds(6));
   EXPECT_EQ(shown, c.pops_up) << pc.Text();
   if (shown) {
-    if (c.bounded) EXPECT_LT(pc.driver().now() - pressed, kExpiry + kBiosTick);
+    if (c.bounded) {
+      EXPECT_LT(pc.driver().now() - pressed, kExpiry + kBiosTick);
+    }
     ASSERT_TRUE(pc.Keys("BUSY\r"));
     pc.driver().RunFor(TicksFromSeconds(1));
     EXPECT_TRUE(std::filesystem::exists(pc.c() / "BUSY.KVR"));
