@@ -207,9 +207,10 @@ class QuillPc {
     }
     return out;
   }
-  // The beeps since the last call, once a sounding beep has had time to end.
+  // The beeps since the last call, once two bells in a row (a quarter second each) have
+  // had time to sound.
   int Beeps() {
-    driver_->RunFor(TicksFromMilliseconds(300));
+    driver_->RunFor(TicksFromMilliseconds(800));
     int n = 0;
     for (const SpeakerEvent& e : driver_->TakeSpeakerEvents()) n += e.kind == SoundKind::kBeep;
     return n;
@@ -244,18 +245,21 @@ class QuillPc {
       }
       PrintDollar(p, std::string(kept ? kRegistersKept : kRegistersLost) + "\r\n");
     });
-    // CRUNCH: a full screen, then two seconds of work with interrupts enabled.
+    // CRUNCH: a full screen, then work with interrupts enabled and no DOS or BIOS call,
+    // until a key is in the BIOS's buffer (looked at in memory), which it then reads.
     programs_->AddFunction("CRUNCH.COM", [](dos::Process& p) {
       FillPattern(p, kCrunchReady);
       const HeldRegisters held;
       held.Load(p.r());
       bool kept = true;
       Machine& mm = p.machine();
-      const PitTicks end = mm.now() + TicksFromSeconds(2);
-      while (mm.now() < end) {
+      Memory& mem = p.memory();
+      while (mem.ReadWord(bda::At(bda::kKeyboardHead)) == mem.ReadWord(bda::At(bda::kKeyboardTail))) {
         p.cpu().WaitUntil(mm.now() + TicksFromMicroseconds(200));
         kept = kept && held.Same(p.r());
       }
+      p.r().ax = 0x0000;
+      p.Int(vec::kKeyboard);
       PrintDollar(p, std::string(kept ? kRegistersKept : kRegistersLost) + "\r\n");
     });
   }

@@ -63,7 +63,9 @@ TEST_F(QuillSnapshot, OverAProgramWaitingForAKey) {
 TEST_F(QuillSnapshot, OverAProgramComputing) {
   ASSERT_TRUE(pc.Start("CRUNCH", kCrunchReady));
   SnapshotAndCheck("BUSY", pc.c() / "BUSY.KVR");
-  ASSERT_TRUE(pc.WaitFor(kRegistersKept, TicksFromSeconds(10))) << pc.Text();
+  pc.driver().RunFor(TicksFromMilliseconds(500));
+  ASSERT_TRUE(pc.Keys("x"));
+  ASSERT_TRUE(pc.WaitFor(kRegistersKept)) << pc.Text();
 }
 
 TEST_F(QuillSnapshot, SnapshotsTakenOneAfterAnother) {
