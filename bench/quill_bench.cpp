@@ -9,9 +9,9 @@
 #include <string>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/devices/keyboard_controller.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_boot.h"
-#include "pc/devices/keyboard_controller.h"
 #include "pc/driver.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
@@ -35,7 +35,8 @@ double CpuSeconds() {
 }
 
 struct QuillAtThePrompt {
-  QuillAtThePrompt() : folder(fs::temp_directory_path() / ("quill_bench_" + std::to_string(::getpid()))) {
+  QuillAtThePrompt()
+      : folder(fs::temp_directory_path() / ("quill_bench_" + std::to_string(::getpid()))) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     dos::DosConfig config;
@@ -48,8 +49,7 @@ struct QuillAtThePrompt {
     machine.boot = dos::MakeDosBoot(config);
     driver = std::make_unique<Driver>(machine);
     driver->PowerOn();
-    ok = WaitFor("C:\\>") && Type("QUILL\r") && WaitFor("Ctrl-Tab to activate") &&
-         Type("DIR Z:\r");
+    ok = WaitFor("C:\\>") && Type("QUILL\r") && WaitFor("Ctrl-Tab to activate") && Type("DIR Z:\r");
     driver->RunFor(TicksFromMilliseconds(500));
   }
   ~QuillAtThePrompt() {
@@ -57,7 +57,8 @@ struct QuillAtThePrompt {
     fs::remove_all(folder);
   }
   bool WaitFor(const char* text, PitTicks every = TicksFromMicroseconds(500)) {
-    return driver->RunUntil([text](Machine& m) { return m.Screen().Contains(text); }, kLimit, every);
+    return driver->RunUntil([text](Machine& m) { return m.Screen().Contains(text); }, kLimit,
+                            every);
   }
   bool Type(const std::string& keys) {
     driver->Type(keys);

@@ -17,8 +17,7 @@ dos::ProgramInfo QuillProgram();
 inline constexpr char kModuleId[] = "QUILL";
 inline constexpr uint16_t kHotkey = 0x040F;  // Ctrl-Tab: scan code 0Fh, shift mask 04h
 inline constexpr char kBannerLine1[] = "Quill: Korvane Memory Resident Video Snap Shot Program";
-inline constexpr char kBannerLine2[] =
-    "Copyright (C) Korvane. Snapshots are saved as .KVR files.";
+inline constexpr char kBannerLine2[] = "Copyright (C) Korvane. Snapshots are saved as .KVR files.";
 inline constexpr char kLoaded[] = "Quill loaded. Press Ctrl-Tab to activate";
 inline constexpr char kAfterSideKick[] = "%% Quill Error %% Can not load after SideKick";
 inline constexpr char kAlreadyInstalled[] = "%% Quill Error %% Quill already installed";

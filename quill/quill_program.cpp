@@ -10,8 +10,8 @@
 
 #include "dosutil/critical_error_trap.h"
 #include "dosutil/file_test.h"
-#include "pc/dos/dos_program.h"
 #include "pc/bios/bios_data_area.h"
+#include "pc/dos/dos_program.h"
 #include "pc/runtime/runtime.h"
 #include "prompts/prompt_unit.h"
 #include "quill/quill.h"

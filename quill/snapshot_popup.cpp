@@ -34,6 +34,21 @@ constexpr uint8_t kBoxVertical = 0xB3, kBoxHorizontal = 0xC4, kBoxBottomRight = 
 constexpr uint16_t kSnapshotColumns = 80;
 constexpr uint8_t kDefaultAnswer = 'N';
 
+// The run time's I/O checking off for a scope: errors land in the I/O result.
+class IoCheckingOff {
+ public:
+  explicit IoCheckingOff(runtime::Runtime& rt) : rt_(rt), was_(rt.IoChecking) {
+    rt.IoChecking = false;
+  }
+  ~IoCheckingOff() { rt_.IoChecking = was_; }
+  IoCheckingOff(const IoCheckingOff&) = delete;
+  IoCheckingOff& operator=(const IoCheckingOff&) = delete;
+
+ private:
+  runtime::Runtime& rt_;
+  bool was_;
+};
+
 }  // namespace
 
 SnapshotPopup::SnapshotPopup(runtime::Runtime& runtime, screen::ScreenUnit& screen,
@@ -70,10 +85,9 @@ void SnapshotPopup::TakeSnapshot(FarPtr /*register_block*/) {
   if (dosutil::StripEdges(SnapshotName).empty()) EscapeFlag = 1;
   SnapshotName = dosutil::ReplaceExtension(SnapshotName, kSnapshotExtension);
 
-  if (EscapeFlag == 0 &&
-      (!file_test_.FileIsPresent(SnapshotName) ||
-       prompts_.AskYesNo(kOverwriteQuestion, kMessageRow, kMessageCol, kBlinkingYellowOnBlack,
-                         kDefaultAnswer))) {
+  if (EscapeFlag == 0 && (!file_test_.FileIsPresent(SnapshotName) ||
+                          prompts_.AskYesNo(kOverwriteQuestion, kMessageRow, kMessageCol,
+                                            kBlinkingYellowOnBlack, kDefaultAnswer))) {
     WriteSnapshotFile();
   }
   RestoreScreenAndCursor();
@@ -89,15 +103,13 @@ void SnapshotPopup::WriteSnapshotFile() {
     return;
   }
   // Failures are told by sound here, never a run-time error inside the interrupted program.
-  const bool io_checking = rt_.IoChecking;
-  rt_.IoChecking = false;
+  const IoCheckingOff unchecked(rt_);
   runtime::RecordFile file(rt_, kSnapshotBytes);
   file.Assign(SnapshotName.view());
   file.Rewrite();
   if (manager_.PopupIoResult() != 0) {
     screen_.WriteStringAt(kUnableToOpen, kMessageRow, kMessageCol, kBlinkingYellowOnBlack);
     screen_.WaitForKey();
-    rt_.IoChecking = io_checking;
     return;
   }
   // The user sees the own screen again before DOS writes.
@@ -105,7 +117,6 @@ void SnapshotPopup::WriteSnapshotFile() {
   file.Write(SavedScreen, 1);
   file.Close();
   if (manager_.PopupIoResult() == 0) Bells(1);
-  rt_.IoChecking = io_checking;
 }
 
 void SnapshotPopup::RestoreScreenAndCursor() {

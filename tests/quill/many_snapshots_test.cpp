@@ -66,7 +66,9 @@ class ManySnapshots : public ::testing::Test {
   void SetScreen(Screen next) {
     if (next == screen) return;
     LeaveForeground();
-    const char* command = next == Screen::k80x25 ? "MODE CO80" : next == Screen::k80x50 ? "MODE CO80,50" : "MODE CO40";
+    const char* command = next == Screen::k80x25   ? "MODE CO80"
+                          : next == Screen::k80x50 ? "MODE CO80,50"
+                                                   : "MODE CO40";
     ASSERT_TRUE(pc.Command(command)) << pc.Text();
     screen = next;
   }
@@ -104,7 +106,8 @@ TEST_F(ManySnapshots, OverRandomScreensModesAndPrograms) {
     const bool text = foreground != Foreground::kGraphics;
     if (text) Scribble();
     const std::vector<uint16_t> before = pc.Cells();
-    const std::vector<uint8_t> video = pc.m().memory().ReadBytes(FarPtr(kGraphicsMemory, 0), 0x20000);
+    const std::vector<uint8_t> video =
+        pc.m().memory().ReadBytes(FarPtr(kGraphicsMemory, 0), 0x20000);
     const std::string name = "S" + std::to_string(i);
 
     ASSERT_TRUE(pc.driver().Tap("ctrl+tab"));

@@ -254,7 +254,8 @@ class QuillPc {
       bool kept = true;
       Machine& mm = p.machine();
       Memory& mem = p.memory();
-      while (mem.ReadWord(bda::At(bda::kKeyboardHead)) == mem.ReadWord(bda::At(bda::kKeyboardTail))) {
+      while (mem.ReadWord(bda::At(bda::kKeyboardHead)) ==
+             mem.ReadWord(bda::At(bda::kKeyboardTail))) {
         p.cpu().WaitUntil(mm.now() + TicksFromMicroseconds(200));
         kept = kept && held.Same(p.r());
       }

@@ -70,8 +70,8 @@ TEST_F(QuillModes, MonochromeAdapter) {
 }
 
 TEST_F(QuillModes, EveryColourAdapter) {
-  for (const AdapterType adapter :
-       {AdapterType::kCga, AdapterType::kEgaColor, AdapterType::kEgaMono, AdapterType::kVga, AdapterType::kMcga}) {
+  for (const AdapterType adapter : {AdapterType::kCga, AdapterType::kEgaColor,
+                                    AdapterType::kEgaMono, AdapterType::kVga, AdapterType::kMcga}) {
     SCOPED_TRACE(AdapterName(adapter));
     Start(QuillSetup{.adapter = adapter});
     ExpectSnapshotOfDisplayedPage("COLOUR");

@@ -90,7 +90,8 @@ TEST_P(QuillNames, WritesTheKvrFile) {
   SnapshotAndCheck(GetParam().typed, pc.c() / GetParam().file);
   // Nothing else was written.
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(pc.c())) files += entry.is_regular_file();
+  for (const auto& entry : fs::recursive_directory_iterator(pc.c()))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
 }
 

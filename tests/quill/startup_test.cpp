@@ -84,7 +84,8 @@ TEST_F(QuillStartup, ShowsItsBannerAndStaysResident) {
   int kept = 0;
   for (const dos::MemoryBlock& b : blocks) {
     bool existed = false;
-    for (const dos::MemoryBlock& old : blocks_before) existed |= old.mcb == b.mcb && old.owner == b.owner;
+    for (const dos::MemoryBlock& old : blocks_before)
+      existed |= old.mcb == b.mcb && old.owner == b.owner;
     if (!existed && b.owner != 0 && b.owner == b.segment()) {
       ++kept;
       EXPECT_LT(b.size, 0x1000) << "resident paragraphs";

@@ -1,6 +1,6 @@
 // When the popup may start: not while DOS or the disk BIOS is busy. A request waits as long
-// as DOS is busy, and expires after 36 timer ticks on which the disk BIOS was busy. And the cursor comes back
-// with its position and shape whatever the line editor did to it.
+// as DOS is busy, and expires after 36 timer ticks on which the disk BIOS was busy. And the cursor
+// comes back with its position and shape whatever the line editor did to it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,8 +43,8 @@ TEST_P(QuillBusyCall, WaitsOrExpires) {
   ASSERT_TRUE(pc.driver().Tap("ctrl+tab"));
   const PitTicks pressed = pc.driver().now();
   // Nothing while the call lasts.
-  const bool early = pc.driver().RunUntil([&](Machine&) { return PopupShown(); },
-                                          TicksFromMilliseconds(700));
+  const bool early =
+      pc.driver().RunUntil([&](Machine&) { return PopupShown(); }, TicksFromMilliseconds(700));
   EXPECT_FALSE(early) << pc.Text();
   const bool shown =
       pc.driver().RunUntil([&](Machine&) { return PopupShown(); }, TicksFromSeconds(6));
