@@ -1,10 +1,8 @@
 #include "host/pc/machine_setup.h"
 
+#include "drive_z/drive_z.h"
 #include "host/pc/status_line.h"
 #include "pc/dos/dos_boot.h"
-#include "pc/shell/shell_programs.h"
-#include "qview/qview.h"
-#include "tsr/tsr_programs.h"
 
 namespace pc::host {
 
@@ -12,10 +10,7 @@ dos::DosConfig BuildDosConfig(const PcOptions& options) {
   dos::DosConfig config;
   config.version = options.dos;
   config.drives = options.drives;
-  // Z: holds the shell, its small programs, the resident-program examples and QVIEW.
-  shell::AddShellPrograms(config);
-  tsr::RegisterTsrPrograms(*config.programs);
-  qview::RegisterQview(*config.programs);
+  drive_z::AddTo(config);
   return config;
 }
 

@@ -49,6 +49,14 @@ Bios::Bios(Machine& machine)
 
 Bios::~Bios() = default;
 
+std::unique_ptr<Firmware> MakeFirmware(Machine& machine) {
+  return std::make_unique<Bios>(machine);
+}
+
+Bios& BiosOf(Machine& machine) {
+  return static_cast<Bios&>(machine.firmware());
+}
+
 void Bios::PowerOnSelfTest() {
   WriteRomIdentification();
   InstallVectors();
@@ -132,7 +140,7 @@ void Bios::InstallVectors() {
   }));
   set(vec::kBootstrap,
       code_.Bind(
-          "INT 19h bootstrap", [](Machine& m) { m.bios().Bootstrap(); }, NativeReturn::kNone));
+          "INT 19h bootstrap", [](Machine& m) { BiosOf(m).Bootstrap(); }, NativeReturn::kNone));
   // INT 1Bh (Ctrl-Break) and INT 1Ch (user tick) stay at the dummy IRET.
 
   // The return stub native callers push: reaching it through Step means that control came

@@ -40,7 +40,7 @@ bool KeyboardServices::StoreKey(uint16_t key_word) {
 }
 
 void KeyboardServices::FullBufferBeep() {
-  m_.bios().Beep(kFullBufferBeepDivisor, kFullBufferBeepTime);
+  BiosOf(m_).Beep(kFullBufferBeepDivisor, kFullBufferBeepTime);
 }
 
 uint8_t KeyboardServices::ReadBda(uint16_t offset) {

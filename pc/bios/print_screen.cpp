@@ -39,7 +39,7 @@ void InstallPrintScreen(Machine& m, CodeArea& code) {
         line.push_back(static_cast<char>(mem.ReadByte(FarPtr(segment, offset))));
       }
       while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
-      m.bios().printer_log().push_back(line);
+      BiosOf(m).printer_log().push_back(line);
       cpu.WaitUntil(m.now() + kTimePerCharacter * static_cast<PitTicks>(cols));
     }
     cpu.Cli();

@@ -146,7 +146,7 @@ TEST(PrintScreen, PrintsTheTextPageAndSaysSoWhileItRuns) {
     status_seen.insert(m.memory().Peek(LinearAddress(0x500)));
   }));
   pc.Int(vec::kPrintScreen);
-  const auto& log = pc.m.bios().printer_log();
+  const auto& log = BiosOf(pc.m).printer_log();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[1], "HELLO, PRINTER");
   EXPECT_TRUE(status_seen.count(1));

@@ -197,7 +197,7 @@ TEST(KeyboardInterrupt, PrintScreenReachesThePrinterAndKeysArriveMeanwhile) {
   }
   // A key typed while the screen prints is not lost.
   pc.Send(Join({GreyTap(sc::kPrintScreen), Tap(sc::kA)}));
-  const auto& log = pc.m.bios().printer_log();
+  const auto& log = BiosOf(pc.m).printer_log();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "SNAPSHOT ME");
   EXPECT_EQ(pc.ReadAll(), std::vector<uint16_t>{0x1E61});

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "drive_z/drive_z.h"
 #include "pc/bios/bios_data_area.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_boot.h"
 #include "pc/driver.h"
-#include "pc/shell/shell_programs.h"
 #include "tests/support/dos_machine.h"
 
 namespace pc::shell::testing {
@@ -68,7 +68,7 @@ inline dos::DosConfig ShellConfig(const std::filesystem::path& c, const std::fil
   drive_d.not_ready = setup.d_not_ready;
   drive_d.write_protected = setup.d_write_protected;
   config.drives = {HostDrive('C', c), drive_d};
-  AddShellPrograms(config);
+  drive_z::AddTo(config);
   return config;
 }
 

@@ -3,8 +3,8 @@
 // letters before it and the instruction bytes after it.
 #include <gtest/gtest.h>
 
+#include "drive_z/drive_z.h"
 #include "pc/shell/programs/sidekick_lookalike.h"
-#include "pc/shell/shell_programs.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace pc::tsr::testing {
@@ -92,7 +92,7 @@ TEST(CheckSideKick, AgainstTheLookalikeOnTheBuiltInDrive) {
   for (const LookalikeCase& c : cases) {
     SCOPED_TRACE(std::string("SK") + c.tail);
     TsrMachine pc;
-    shell::RegisterShellPrograms(pc.programs());
+    drive_z::RegisterPrograms(pc.programs());
     pc.Exec("Z:\\SK.COM", c.tail);
     ASSERT_FALSE(pc.r().carry());
     ASSERT_EQ(pc.ExitCode() >> 8, kStayedResident);

@@ -15,8 +15,8 @@
 #include "pc/keys.h"
 #include "pc/runtime/runtime.h"
 #include "tests/support/dos_machine.h"
+#include "tsr/programs/tsr_programs.h"
 #include "tsr/tsr_manager.h"
-#include "tsr/tsr_programs.h"
 
 namespace pc::tsr::testing {
 
