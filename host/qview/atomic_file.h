@@ -1,5 +1,7 @@
-// Output files appear whole or not at all: the bytes go to a temporary name beside the
-// target, which is renamed over it only once everything is written.
+// Output files appear whole or not at all. The bytes go to a file with no name in the
+// target's folder (O_TMPFILE), which is flushed to the disk and only then linked in and
+// renamed over the target; a process killed on the way leaves nothing behind. Where the
+// file system has no unnamed files, a short hidden name stands in for it.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,33 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws OutputError (with the path and the system's reason); the temporary file is gone
-// again whatever happened.
+// One output file on its way. Throws OutputError (with the path, made safe to print, and
+// the system's reason); a file never committed is gone again when the object goes.
+class AtomicOutput {
+ public:
+  enum class Temporary : uint8_t { kUnnamedWherePossible, kNamed };
+
+  explicit AtomicOutput(std::filesystem::path target,
+                        Temporary temporary = Temporary::kUnnamedWherePossible);
+  ~AtomicOutput();
+  AtomicOutput(const AtomicOutput&) = delete;
+  AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  // Flushes the bytes to the disk and puts the file in the target's place.
+  void Commit();
+  bool unnamed() const { return temp_name_.empty(); }
+
+ private:
+  void Discard();
+  int LinkAs(const std::filesystem::path& name) const;  // 0, or the errno
+
+  std::filesystem::path target_;
+  std::filesystem::path folder_;
+  std::filesystem::path temp_name_;  // empty while the file has no name
+  int fd_ = -1;
+};
+
 void WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view text);
 

@@ -46,12 +46,18 @@ std::string StagedName(size_t index) {
   return name;
 }
 
-// A hard link where the folders share a file system, a copy otherwise.
+// A hard link where the folders share a file system, a copy otherwise. Throws
+// std::filesystem::filesystem_error; a copy cut short is removed.
 void Stage(const fs::path& from, const fs::path& to) {
   std::error_code error;
   fs::create_hard_link(from, to, error);
   if (!error) return;
-  fs::copy_file(from, to);
+  try {
+    fs::copy_file(from, to);
+  } catch (const fs::filesystem_error&) {
+    fs::remove(to, error);
+    throw;
+  }
 }
 
 // Whether DOS, asked for a host file's name, opens that file: of names that differ only in
@@ -138,7 +144,7 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
       direct.reset();  // DOS would open another spelling of the name
     }
 
-    PlannedFile planned{given, 0, {}};
+    PlannedFile planned{given, 0, {}, {}};
     if (direct && folder_exists) {
       const fs::path folder = host.parent_path();
       if (!letters.count(folder) && letters.size() == kFolderDrives) start_batch();
@@ -155,9 +161,19 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
     } else {
       // A short name of its own on the staging drive; created only for a file there is.
       const std::string name = StagedName(++staged);
-      stage_in_batch();
-      if (exists && fs::is_regular_file(status)) Stage(host, staging.path() / name);
       planned.dos_argument = std::string(1, kStagingDrive) + ":\\" + name;
+      try {
+        stage_in_batch();
+      } catch (const fs::filesystem_error& e) {
+        planned.problem = "no staging folder for it: " + e.code().message();
+      }
+      try {
+        if (planned.problem.empty() && exists && fs::is_regular_file(status)) {
+          Stage(host, staging.path() / name);
+        }
+      } catch (const fs::filesystem_error& e) {
+        planned.problem = "cannot be read: " + e.code().message();
+      }
     }
     planned.batch = plan.batches.size() - 1;
     plan.files.push_back(std::move(planned));

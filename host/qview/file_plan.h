@@ -38,6 +38,9 @@ struct PlannedFile {
   std::filesystem::path host;  // as given on the command line
   size_t batch = 0;
   std::string dos_argument;  // QVIEW's argument: "C:\\SHOT.KVR"
+  // Why the file could not be staged ("cannot be read: ..."); empty when it could. Such a
+  // file is refused with this reason, and the files after it are shown all the same.
+  std::string problem;
 };
 
 struct FilePlan {
@@ -49,7 +52,6 @@ inline constexpr char kFirstFolderDrive = 'C';
 inline constexpr char kLastFolderDrive = 'X';
 inline constexpr char kStagingDrive = 'Y';
 
-// Throws std::filesystem::filesystem_error when a file cannot be staged.
 FilePlan PlanFiles(const std::vector<std::filesystem::path>& files, StagingFolder& staging);
 
 // Output names for a folder of results: each file's name without its extension, made

@@ -19,6 +19,7 @@
 #include "host/qview/png_writer.h"
 #include "host/qview/psf_font.h"
 #include "host/qview/qview_session.h"
+#include "host/qview/safe_text.h"
 #include "host/qview/screen_raster.h"
 #include "host/render/ansi_renderer.h"
 #include "host/render/cell_style.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr uint8_t kColourTextMode = 3;
 constexpr uint8_t kMonochromeTextMode = 7;
 constexpr uint8_t kHighestMode = 0x13;
-constexpr char kFirstPrintable = 0x20;
-constexpr char kDelete = 0x7F;
 
 enum class Output : uint8_t { kAuto, kAnsi, kText, kPng, kHtml };
 
@@ -63,13 +62,10 @@ bool IsMonochrome(AdapterType a) {
   return a == AdapterType::kMda || a == AdapterType::kEgaMono;
 }
 
-// A host name as it may be printed: control characters shown as '?'.
-std::string Printable(const fs::path& p) {
-  std::string s = p.string();
-  for (char& c : s) {
-    if ((c >= 0 && c < kFirstPrintable) || c == kDelete) c = '?';
-  }
-  return s;
+// Every message goes out through here, so that no name or system text in it can reach
+// the terminal as a control sequence.
+void Complain(CommandEnvironment& env, std::string_view text) {
+  env.err << "qview: " << SafeText(text) << "\n";
 }
 
 std::optional<uint8_t> ParseMode(const std::string& text) {
@@ -130,13 +126,14 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
     env.out << app.help();
     return exit_status::kShown;
   } catch (const CLI::ParseError& e) {
-    env.err << "qview: " << e.what() << "\nRun 'qview --help' for the options.\n";
+    Complain(env, e.what());
+    env.err << "Run 'qview --help' for the options.\n";
     return exit_status::kUsage;
   }
   if (!adapter.empty()) {
     const auto it = kAdapters.find(adapter);
     if (it == kAdapters.end()) {
-      env.err << "qview: unknown adapter '" << adapter << "'\n";
+      Complain(env, "unknown adapter '" + adapter + "'");
       return exit_status::kUsage;
     }
     o.adapter = it->second;
@@ -144,7 +141,7 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   if (!mode.empty()) {
     o.mode = ParseMode(mode);
     if (!o.mode) {
-      env.err << "qview: --mode takes a video mode number from 0 to 19 (13h)\n";
+      Complain(env, "--mode takes a video mode number from 0 to 19 (13h)");
       return exit_status::kUsage;
     }
   }
@@ -159,7 +156,7 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
     o.path = html;
   }
   if ((o.output == Output::kPng || o.output == Output::kHtml) && o.path.empty()) {
-    env.err << "qview: the output path is empty\n";
+    Complain(env, "the output path is empty");
     return exit_status::kUsage;
   }
   if (!font.empty()) o.font = font;
@@ -208,7 +205,7 @@ class Renderer {
         return;
       case Output::kHtml:
         WriteFileAtomically(Target(index, ".html"),
-                            RenderHtml(screen, o_.files[index].filename().string()));
+                            RenderHtml(screen, SafeName(o_.files[index].filename())));
         return;
       case Output::kAuto:
         return;
@@ -272,8 +269,8 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
   if (o.output == Output::kPng || o.output == Output::kHtml) {
     const char* extension = o.output == Output::kPng ? ".png" : ".html";
     if (const std::optional<fs::path> target = OutputReplacingASnapshot(o, extension)) {
-      env.err << "qview: the output " << Printable(*target)
-              << " would replace a snapshot; give the output PATH first\n";
+      Complain(env, "the output " + target->string() +
+                        " would replace a snapshot; give the output PATH first");
       return exit_status::kUsage;
     }
   }
@@ -283,7 +280,7 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
     try {
       font = o.font ? LoadPsfFile(*o.font) : LoadDefaultFont();
     } catch (const FontError& e) {
-      env.err << "qview: " << e.what() << "\n";
+      Complain(env, e.what());
       return exit_status::kUsage;
     }
   }
@@ -291,8 +288,8 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
     std::error_code error;
     fs::create_directories(o.path, error);
     if (error || !fs::is_directory(o.path)) {
-      env.err << "qview: cannot make the folder " << Printable(o.path) << ": "
-              << (error ? error.message() : "a file is in the way") << "\n";
+      Complain(env, "cannot make the folder " + o.path.string() + ": " +
+                        (error ? error.message() : "a file is in the way"));
       return exit_status::kRefused;
     }
   }
@@ -319,16 +316,22 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
       const auto observe = [&](size_t k, const QviewRun& run) {
         seen = k + 1;
         const size_t i = indices[k];
-        const std::string name = Printable(plan.files[i].host);
+        const PlannedFile& file = plan.files[i];
+        const std::string name = file.host.string();
+        if (!file.problem.empty()) {
+          Complain(env, name + ": " + file.problem);
+          status = exit_status::kRefused;
+          return;
+        }
         if (run.exit_code != 0) {
-          env.err << "qview: " << name << ": " << Joined(run.Lines()) << "\n";
+          Complain(env, name + ": " + Joined(run.Lines()));
           status = exit_status::kRefused;
           return;
         }
         try {
           renderer.Show(i, run.screen);
         } catch (const std::exception& e) {
-          env.err << "qview: " << name << ": " << e.what() << "\n";
+          Complain(env, name + ": " + e.what());
           status = exit_status::kRefused;
         }
       };
@@ -337,14 +340,14 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
       } catch (const SessionError& e) {
         // The run after the last one seen is the one that failed.
         const size_t failed = indices[std::min(seen, indices.size() - 1)];
-        env.err << "qview: " << Printable(plan.files[failed].host) << ": " << e.what() << "\n";
+        Complain(env, plan.files[failed].host.string() + ": " + e.what());
         status = exit_status::kRefused;
         ++seen;
       }
       next += seen;
     }
   } catch (const std::exception& e) {
-    env.err << "qview: " << e.what() << "\n";
+    Complain(env, e.what());
     return exit_status::kRefused;
   }
   env.out.flush();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "host/qview/psf_font.h"
 #include "host/render/cp437.h"
+#include "host/render/utf8.h"
 #include "snapshot/snapshot_image.h"
 #include "tests/qview/png_reader.h"
 
@@ -315,6 +318,96 @@ TEST_F(QviewCommandTest, AFailedRunLeavesNoFileBehind) {
   const Result folder = Qview({"--html", (dir_ / "taken").string(), bad, bad});
   EXPECT_EQ(folder.status, exit_status::kRefused);
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"BAD.KVR", "taken"}));
+}
+
+// Text that a terminal shows as it is: well-formed UTF-8 with no C0 or C1 control and no
+// DEL, newlines apart.
+void ExpectTerminalSafe(const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t at = pos;
+    const std::optional<char32_t> cp = render::DecodeUtf8(text, pos);
+    ASSERT_TRUE(cp.has_value()) << "a byte that is no UTF-8 at " << at << " in " << text;
+    if (*cp == '\n') continue;
+    ASSERT_FALSE(*cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F))
+        << "control U+" << std::hex << static_cast<uint32_t>(*cp) << " at " << at;
+  }
+}
+
+TEST_F(QviewCommandTest, NamesInMessagesAndPagesAreMadeSafe) {
+  // An escape, a C1 CSI in UTF-8 and a lone 9Bh byte, which 8-bit terminals take as CSI.
+  const std::string hostile =
+      "\x1b]0;owned\x07 \xc2\x9b"
+      "31m \x9b"
+      "2J";
+  const std::string good = Write("GOOD.KVR", TextImage("GOOD", 7));
+  const std::string named = Write(hostile + ".KVR", TextImage("NAMED", 7));
+  const std::string missing = (dir_ / (hostile + "MISSING.KVR")).string();
+  std::ofstream(dir_ / "taken") << "x";
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } kCases[] = {
+      {{"--text", missing, good}, "Bad or missing"},
+      {{"--html", (dir_ / "taken" / (hostile + ".html")).string(), good}, "cannot create"},
+      {{"--html", (dir_ / "taken" / hostile).string() + "/", good, named}, "cannot make"},
+      {{"--png", (dir_ / "x.png").string(), "--font", (dir_ / hostile).string(), good}, "font"},
+      {{"--adapter", hostile, good}, "unknown adapter"},
+      {{"--html", (dir_ / (hostile + ".kvr")).string(), good}, "would replace"},
+      {{"--" + hostile, good}, "owned"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.says);
+    const Result r = Qview(c.args);
+    EXPECT_NE(r.status, exit_status::kShown);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    ExpectTerminalSafe(r.err);
+  }
+  // The page's title is the file's name, made safe the same way.
+  const fs::path page = dir_ / "page.html";
+  ASSERT_EQ(Qview({"--html", page.string(), named}).status, exit_status::kShown);
+  const std::vector<uint8_t> bytes = ReadBytes(page);
+  const std::string html(bytes.begin(), bytes.end());
+  EXPECT_NE(html.find("<title>?]0;owned? ??31m ?2J.KVR</title>"), std::string::npos) << html;
+  ExpectTerminalSafe(html);
+}
+
+TEST_F(QviewCommandTest, AFileThatCannotBeStagedDoesNotStopTheOthers) {
+  const std::string good = Write("GOOD.KVR", TextImage("GOOD", 7));
+  const std::string later = Write("LATER.KVR", TextImage("LATER", 7));
+  const std::string long_name = Write("a long name.kvr", TextImage("LONG", 7));
+  // No staging folder can be made: the file with a long name cannot reach the PC.
+  const char* saved = std::getenv("TMPDIR");
+  const std::string saved_value = saved ? saved : "";
+  setenv("TMPDIR", good.c_str(), 1);
+  const Result r = Qview({"--text", good, long_name, later});
+  if (saved) {
+    setenv("TMPDIR", saved_value.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(r.status, exit_status::kRefused);
+  EXPECT_EQ(r.out, "GOOD\n" + std::string(24, '\n') + "LATER\n" + std::string(24, '\n'));
+  EXPECT_NE(r.err.find("a long name.kvr: no staging folder"), std::string::npos) << r.err;
+
+  if (geteuid() == 0) return;  // an unreadable file is readable to root
+  fs::permissions(long_name, fs::perms::none);
+  const Result unreadable = Qview({"--text", long_name, later});
+  EXPECT_EQ(unreadable.status, exit_status::kRefused);
+  EXPECT_EQ(unreadable.out, "LATER\n" + std::string(24, '\n'));
+  EXPECT_NE(unreadable.err.find("a long name.kvr: cannot be read"), std::string::npos)
+      << unreadable.err;
+}
+
+TEST_F(QviewCommandTest, AnOutputNameOfTwoHundredAndFiftyBytes) {
+  const std::string a = Write("A.KVR", TextImage("A", 7));
+  const std::string name = std::string(245, 'n') + ".html";
+  ASSERT_EQ(name.size(), 250u);
+  for (int pass = 0; pass < 2; ++pass) {  // written, then replaced
+    const Result r = Qview({"--html", (dir_ / name).string(), a});
+    EXPECT_EQ(r.status, exit_status::kShown) << r.err;
+  }
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"A.KVR", name}));
 }
 
 TEST_F(QviewCommandTest, FilesFromMoreFoldersThanDriveLetters) {
