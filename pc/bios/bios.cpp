@@ -92,13 +92,13 @@ void Bios::InstallVectors() {
   const std::array<uint8_t, 1> iret{opcode::kIret};
   dummy_iret_ = code_.Place(iret);
   for (uint16_t v = 0; v < kVectorCount; ++v) {
-    mem.WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), dummy_iret_);
+    mem.WriteFarPtr(VectorAddress(v), dummy_iret_);
   }
   // Table pointers, not code: nothing here yet.
   for (uint8_t v : {vec::kVideoParams, uint8_t{0x1E}, vec::kGraphicsChars, vec::kEgaFont}) {
-    mem.WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), FarPtr());
+    mem.WriteFarPtr(VectorAddress(v), FarPtr());
   }
-  auto set = [&](uint8_t v, FarPtr at) { mem.WriteFarPtr(FarPtr(0, uint16_t(v * 4)), at); };
+  auto set = [&](uint8_t v, FarPtr at) { mem.WriteFarPtr(VectorAddress(v), at); };
 
   InstallTimerServices(m_, code_);
   keyboard_->Install(code_);

@@ -45,7 +45,7 @@ void InstallPrintScreen(Machine& m, CodeArea& code) {
     cpu.Cli();
     mem.WriteByte(status, kIdle);
   });
-  m.memory().WriteFarPtr(FarPtr(0, vec::kPrintScreen * 4), handler);
+  m.memory().WriteFarPtr(VectorAddress(vec::kPrintScreen), handler);
 }
 
 }  // namespace pc

@@ -126,7 +126,7 @@ class VectorWatch {
   VectorWatch(Machine& m, uint8_t vector, std::optional<uint8_t> function = std::nullopt,
               FarPtr corner = kCorner)
       : code_(m, corner, 0x40) {
-    const FarPtr slot(0, static_cast<uint16_t>(vector * 4));
+    const FarPtr slot = VectorAddress(vector);
     const FarPtr previous = m.memory().ReadFarPtr(slot);
     const FarPtr at = code_.Bind("test watch", [this, previous, function](Machine& mm) {
       Cpu& cpu = mm.cpu();

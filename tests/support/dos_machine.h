@@ -168,7 +168,7 @@ class DosMachine {
   }
   FarPtr Hook(uint8_t vector, std::string name, NativeFn fn) {
     const FarPtr at = Bind(std::move(name), std::move(fn));
-    m.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(vector * 4)), at);
+    m.memory().WriteFarPtr(VectorAddress(vector), at);
     return at;
   }
 

@@ -55,7 +55,7 @@ TEST(CheckSideKick, FindsAndPatchesOnlyWhatItMay) {
     }
     const FarPtr at = pc.PutBytes(bytes, kAt);
     const FarPtr entry = at + 5;
-    pc.mem().WriteFarPtr(FarPtr(0, 0x08 * 4), entry);
+    pc.mem().WriteFarPtr(VectorAddress(0x08), entry);
     uint8_t found = 0xFF;
     pc.RunUnits([&](Units& u) { found = u.tsr.SideKickFound; });
     EXPECT_EQ(found, c.found) << c.name;
