@@ -20,6 +20,9 @@ void RegisterPrograms(dos::ProgramRegistry& registry) {
   registry.Add(shell::DiskBusyProgram());
   registry.Add(shell::DosBusyProgram());
   registry.Add(shell::SideKickLookalikeProgram());
+  registry.Add(shell::MoreProgram());
+  registry.Add(shell::FindProgram());
+  registry.Add(shell::SortProgram());
   tsr::RegisterTsrPrograms(registry);
   qview::RegisterQview(registry);
 }

@@ -1,15 +1,38 @@
 #include "host/pc/machine_setup.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "drive_z/drive_z.h"
 #include "host/pc/status_line.h"
 #include "pc/dos/dos_boot.h"
 
 namespace pc::host {
 
+namespace {
+
+constexpr int kTmYearBase = 1900;
+
+// DOS's clock starts at the host's local time, as a PC whose clock card was set.
+std::optional<dos::DosDateTime> HostLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+  return dos::DosDateTime{static_cast<uint16_t>(local.tm_year + kTmYearBase),
+                          static_cast<uint8_t>(local.tm_mon + 1),
+                          static_cast<uint8_t>(local.tm_mday),
+                          static_cast<uint8_t>(local.tm_hour),
+                          static_cast<uint8_t>(local.tm_min),
+                          static_cast<uint8_t>(std::min(local.tm_sec, 59))};
+}
+
+}  // namespace
+
 dos::DosConfig BuildDosConfig(const PcOptions& options) {
   dos::DosConfig config;
   config.version = options.dos;
   config.drives = options.drives;
+  config.start_time = HostLocalTime();
   drive_z::AddTo(config);
   return config;
 }

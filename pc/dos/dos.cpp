@@ -31,9 +31,6 @@ constexpr uint16_t kAbsentDriveStatus = 0x8002;
 
 // The BIOS time-of-day call that the date and time functions read.
 constexpr uint8_t kTimeOfDayRead = 0x00;
-constexpr uint64_t kCentisecondsPerDay = 8640000;
-constexpr uint64_t kBiosTicksPerDay = 0x1800B0;
-constexpr uint8_t kTuesday = 2;  // 1 January 1980
 
 // Function 59h's classes, actions and loci.
 namespace cls {
@@ -103,17 +100,10 @@ ExtendedError Classify(uint8_t code) {
   }
 }
 
-bool IsLeap(uint16_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-uint8_t DaysIn(uint16_t year, uint8_t month) {
-  static constexpr std::array<uint8_t, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
-
+// "4Bh (load and execute program)", for fault reports and notes.
 std::string FunctionName(uint8_t function) {
-  return HexByte(function) + "h";
+  const Int21Function* f = Dos::FindFunction(function);
+  return HexByte(function) + "h" + (f ? " (" + std::string(f->name) + ")" : "");
 }
 
 }  // namespace
@@ -122,17 +112,17 @@ Dos::Dos(Machine& machine, DosConfig config)
     : m_(machine),
       config_(std::move(config)),
       programs_(config_.programs ? config_.programs : std::make_shared<ProgramRegistry>()),
+      files_(std::make_unique<FileSystem>(config_.drives, config_.files,
+                                          [registry = programs_] { return registry->Files(); })),
       arena_(machine.memory()),
-      places_(FlagPlacesFor(config_.version)) {
-  std::shared_ptr<ProgramRegistry> registry = programs_;
-  files_ = std::make_unique<FileSystem>(config_.drives, config_.files,
-                                        [registry] { return registry->Files(); });
+      places_(FlagPlacesFor(config_.version)),
+      console_(*this, machine),
+      handles_(machine.memory(), *files_) {
   code_ = std::make_unique<CodeArea>(machine, FarPtr(layout::kDosSegment, layout::kCodeOffset),
                                      layout::kCodeSize);
 }
 
 Dos::~Dos() {
-  for (auto& [psp, loaded] : residents_) loaded->process->code().ReleaseAll();
   code_->ReleaseAll();
 }
 
@@ -193,6 +183,8 @@ void Dos::Install() {
     files_->SetCurrentDrive(static_cast<uint8_t>(letter - 'A'));
   }
   InstallVectors();
+  InstallCountryTables();
+  if (config_.start_time) SetClockFrom(*config_.start_time);
 }
 
 FarPtr Dos::GetVector(uint8_t vector) {
@@ -231,7 +223,7 @@ void Dos::InstallVectors() {
   const std::array<uint8_t, 1> iret{opcode::kIret};
   SetVector(dosvec::kIdle, code.Place(iret));
   SetVector(vec::kCtrlBreak,
-            code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) { break_pending_ = true; }));
+            code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) { console_.OnCtrlBreak(); }));
   // The CP/M-style entry that PSP:0005h calls: nothing here makes near calls, so reaching
   // it means a program this PC cannot run.
   call5_entry_ = code.Bind(
@@ -244,9 +236,9 @@ void Dos::InstallVectors() {
   // Where DOS calls INT 23h from: the instruction, then a routine that sees how the handler
   // came back (IRET, or RETF with the flags left on the stack).
   const std::array<uint8_t, 2> int23{opcode::kInt, dosvec::kCtrlC};
-  ctrl_c_pad_ = code.Place(int23);
+  console_.set_ctrl_c_pad(code.Place(int23));
   code.Bind(
-      "DOS after INT 23h", [this](Machine&) { AfterCtrlCHandler(); }, NativeReturn::kRetf);
+      "DOS after INT 23h", [this](Machine&) { console_.AfterCtrlCHandler(); }, NativeReturn::kRetf);
 }
 
 void Dos::AbsoluteDiskCall() {
@@ -301,34 +293,40 @@ void Dos::CheckReentry(uint8_t function) const {
 
 void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
   Cpu& cpu = m_.cpu();
-  for (;;) {
-    const Registers entry = cpu.r;
-    DosCall call;
-    call.entry = entry;
-    call.r = entry;
-    call.function = forced_function ? *forced_function : entry.ah();
-    if (!forced_function && ServesWithoutStacks(call.function)) {
-      Dispatch(call);
+  for (;;) try {
+      const Registers entry = cpu.r;
+      DosCall call;
+      call.entry = entry;
+      call.r = entry;
+      call.function = forced_function ? *forced_function : entry.ah();
+      if (!forced_function && ServesWithoutStacks(call.function)) {
+        Dispatch(call);
+        Finish(call);
+        return;
+      }
+      CheckReentry(call.function);
+      try {
+        CallGuard guard(*this, call.function, call);
+        if (processes_.current_psp != 0) {
+          m_.memory().WriteFarPtr(FarPtr(processes_.current_psp, psp::kSavedStack),
+                                  FarPtr(entry.ss, entry.sp));
+        }
+        if (console_.break_checking() && call.function > fn::kLastConsoleFunction) {
+          console_.CheckCtrlC();
+        }
+        Dispatch(call);
+      } catch (const CtrlCSignal&) {
+        // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
+        cpu.r = entry;
+        if (console_.RunCtrlCHandler(entry))
+          continue;  // the handler returned: restart the function
+        Terminate(0, exit_type::kCtrlC);
+      }
       Finish(call);
       return;
+    } catch (const DetachedExit&) {
+      return;  // SS:SP and the frame there lead to the parent's terminate address
     }
-    CheckReentry(call.function);
-    try {
-      CallGuard guard(*this, call.function, call);
-      if (current_psp_ != 0) {
-        m_.memory().WriteFarPtr(FarPtr(current_psp_, psp::kSavedStack), FarPtr(entry.ss, entry.sp));
-      }
-      if (break_checking_ && call.function > fn::kLastConsoleFunction) CheckCtrlC();
-      Dispatch(call);
-    } catch (const CtrlCSignal&) {
-      // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
-      cpu.r = entry;
-      if (RunCtrlCHandler(entry)) continue;  // the handler returned: restart the function
-      Terminate(0, exit_type::kCtrlC);
-    }
-    Finish(call);
-    return;
-  }
 }
 
 void Dos::Finish(DosCall& c) {
@@ -354,6 +352,11 @@ void Dos::Fail(DosCall& c, uint8_t error) {
   c.carry = true;
 }
 
+void Dos::Note(const std::string& text) {
+  if (!noted_.insert(text).second) return;
+  notes_.push_back(text);
+}
+
 void Dos::Unknown(DosCall& c) {
   SetLastError(error::kInvalidFunction);
   c.r.set_al(0);
@@ -370,122 +373,6 @@ std::optional<std::string> Dos::ReadPath(FarPtr at) {
   return std::nullopt;
 }
 
-void Dos::Dispatch(DosCall& c) {
-  Registers& r = c.r;
-  switch (c.function) {
-    case fn::kTerminate:
-      Terminate(0, exit_type::kNormal);
-    case fn::kReadCharEcho:
-    case fn::kWriteChar:
-    case fn::kDirectConsole:
-    case fn::kDirectInput:
-    case fn::kReadChar:
-    case fn::kWriteString:
-    case fn::kInputStatus:
-    case fn::kFlushAndRead:
-      ServeConsole(c);
-      return;
-    case fn::kBufferedInput:
-      ServeBufferedInput(c);
-      return;
-    case fn::kSelectDrive:
-    case fn::kCurrentDrive:
-    case fn::kDiskFree:
-    case fn::kMakeDir:
-    case fn::kRemoveDir:
-    case fn::kChangeDir:
-    case fn::kCurrentDir:
-      ServeDrives(c);
-      return;
-    case fn::kSetDta:
-      dta_ = FarPtr(r.ds, r.dx);
-      return;
-    case fn::kGetDta:
-      r.es = dta_.segment();
-      r.bx = dta_.offset();
-      return;
-    case fn::kSetVector:
-      SetVector(r.al(), FarPtr(r.ds, r.dx));
-      return;
-    case fn::kGetVector: {
-      const FarPtr v = GetVector(r.al());
-      r.es = v.segment();
-      r.bx = v.offset();
-      return;
-    }
-    case fn::kGetDate:
-      ServeDate(c);
-      return;
-    case fn::kGetTime:
-      ServeTime(c);
-      return;
-    case fn::kVersion:
-      ServeVersion(c);
-      return;
-    case fn::kKeepProcess:
-      Terminate(r.al(), exit_type::kResident, r.dx);
-    case fn::kBreakFlag:
-      ServeBreakFlag(c);
-      return;
-    case fn::kInDosAddress:
-      r.es = layout::kDosSegment;
-      r.bx = places_.in_dos;
-      return;
-    case fn::kCreate:
-    case fn::kOpen:
-    case fn::kClose:
-    case fn::kRead:
-    case fn::kWrite:
-    case fn::kDelete:
-    case fn::kSeek:
-    case fn::kAttributes:
-    case fn::kDuplicate:
-    case fn::kForceDuplicate:
-    case fn::kRename:
-      ServeFiles(c);
-      return;
-    case fn::kIoctl:
-      ServeIoctl(c);
-      return;
-    case fn::kFindFirst:
-    case fn::kFindNext:
-      ServeFind(c);
-      return;
-    case fn::kAllocate:
-    case fn::kFree:
-    case fn::kResize:
-      ServeMemory(c);
-      return;
-    case fn::kExec:
-      ServeExec(c);
-      return;
-    case fn::kExit:
-      Terminate(r.al(), exit_type::kNormal);
-    case fn::kExitCode:
-      r.set_al(exit_code_);
-      r.set_ah(exit_type_);
-      c.carry = false;
-      return;
-    case fn::kSetPsp:
-      current_psp_ = r.bx;
-      return;
-    case fn::kGetPsp:
-      r.bx = current_psp_;
-      return;
-    case fn::kGetPspNew:
-      if (!version_at_least(3, 0)) break;
-      r.bx = current_psp_;
-      return;
-    case fn::kExtendedError:
-      if (!version_at_least(3, 0)) break;
-      ServeExtendedError(c);
-      return;
-    default:
-      break;
-  }
-  Unknown(c);
-}
-
 void Dos::ServeVersion(DosCall& c) {
   c.r.set_al(MajorVersion(config_.version));
   c.r.set_ah(MinorVersion(config_.version));
@@ -498,16 +385,16 @@ void Dos::ServeBreakFlag(DosCall& c) {
   Registers& r = c.r;
   switch (r.al()) {
     case kBreakGet:
-      r.set_dl(break_checking_ ? 1 : 0);
+      r.set_dl(console_.break_checking() ? 1 : 0);
       return;
     case kBreakSet:
-      break_checking_ = r.dl() != 0;
+      console_.set_break_checking(r.dl() != 0);
       return;
     case kBreakExchange:
       if (!version_at_least(3, 0)) break;
       {
-        const bool old = break_checking_;
-        break_checking_ = r.dl() != 0;
+        const bool old = console_.break_checking();
+        console_.set_break_checking(r.dl() != 0);
         r.set_dl(old ? 1 : 0);
       }
       return;
@@ -541,36 +428,25 @@ uint32_t Dos::ReadClock() {
   Registers& r = m_.regs();
   r.set_ah(kTimeOfDayRead);
   m_.cpu().Interrupt(vec::kTimeOfDay);
-  if (r.al() != 0 && ++day_ > DaysIn(year_, month_)) {
-    day_ = 1;
-    if (++month_ > 12) {
-      month_ = 1;
-      ++year_;
-    }
-  }
+  clock_.Advance(r.al() != 0);
   return (uint32_t{r.cx} << 16) | r.dx;
 }
 
 void Dos::ServeDate(DosCall& c) {
   ReadClock();
-  uint32_t days = 0;
-  for (uint16_t y = 1980; y < year_; ++y) days += IsLeap(y) ? 366 : 365;
-  for (uint8_t mo = 1; mo < month_; ++mo) days += DaysIn(year_, mo);
-  days += day_ - 1u;
-  c.r.cx = year_;
-  c.r.set_dh(month_);
-  c.r.set_dl(day_);
-  c.r.set_al(static_cast<uint8_t>((kTuesday + days) % 7));
+  const DosDate d = clock_.date();
+  c.r.cx = d.year;
+  c.r.set_dh(d.month);
+  c.r.set_dl(d.day);
+  c.r.set_al(d.weekday);
 }
 
 void Dos::ServeTime(DosCall& c) {
-  const uint32_t ticks = ReadClock();
-  const uint64_t centis =
-      (uint64_t{ticks} * kCentisecondsPerDay / kBiosTicksPerDay) % kCentisecondsPerDay;
-  c.r.set_ch(static_cast<uint8_t>(centis / 360000));
-  c.r.set_cl(static_cast<uint8_t>(centis / 6000 % 60));
-  c.r.set_dh(static_cast<uint8_t>(centis / 100 % 60));
-  c.r.set_dl(static_cast<uint8_t>(centis % 100));
+  const DosTime t = DosClock::TimeOfTicks(ReadClock());
+  c.r.set_ch(t.hour);
+  c.r.set_cl(t.minute);
+  c.r.set_dh(t.second);
+  c.r.set_dl(t.hundredths);
 }
 
 void Dos::IdleForever() {

@@ -1,8 +1,13 @@
 // The DOS kernel: INT 21h and the interrupts around it (20h, 22h to 28h), the InDOS and
-// critical-error bytes, processes and memory blocks, the console, and the file functions
-// over the drives of a FileSystem. It runs as native routines in its own code area at the
+// critical-error bytes, and the parts it owns: the console, the process table (PSPs,
+// loading, ending), the handle tables over the file table and drives of a FileSystem, the
+// memory blocks and the clock. It runs as native routines in its own code area at the
 // bottom of memory; its data that programs look at (InDOS, the critical-error byte, the
 // PSPs, the memory control blocks, the DTA records) lives in PC memory.
+//
+// INT 21h goes through one table of {function, first version, name, handler}: a function
+// of a later version than the one running is unknown, as it was; one this PC does not
+// provide gets the unknown-function answer too and is named once in a note.
 //
 // Re-entry follows DOS's own rules and no more: an INT 21h call made while another is in
 // progress is a machine fault, except for functions 01h-0Ch, 30h and 59h inside the INT 24h
@@ -14,25 +19,34 @@
 // unknown functions under the versions before it, as they were.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/address.h"
+#include "pc/dos/dos_clock.h"
 #include "pc/dos/dos_config.h"
+#include "pc/dos/dos_console.h"
 #include "pc/dos/dos_data_layout.h"
+#include "pc/dos/dos_handles.h"
 #include "pc/dos/dos_memory.h"
+#include "pc/dos/dos_processes.h"
 #include "pc/dos/dos_program.h"
 #include "pc/dos/file_system.h"
+#include "pc/dos/program_file.h"
 #include "pc/machine.h"
 #include "pc/registers.h"
 
 namespace pc::dos {
+
+class Dos;
 
 // A process ending: thrown by the termination functions and caught by the EXEC that
 // started the process, which hands the exit code and type to the parent.
@@ -48,6 +62,25 @@ struct ExecResult {
   uint8_t error = 0;
   uint8_t exit_code = 0;
   uint8_t exit_type = 0;
+};
+
+// One INT 21h call: the caller's registers as the handler leaves them for the return,
+// and the flags it reports.
+struct DosCall {
+  Registers entry;  // as the caller made the call
+  Registers r;
+  uint8_t function = 0;
+  std::optional<bool> carry;
+  std::optional<bool> zero;
+};
+
+// One row of the INT 21h table. A null handler: a DOS function this PC does not provide.
+struct Int21Function {
+  uint8_t function;
+  uint8_t first_major;
+  uint8_t first_minor;
+  std::string_view name;
+  void (*handler)(Dos& dos, DosCall& c);
 };
 
 // The last error as function 59h reports it.
@@ -71,6 +104,8 @@ class Dos : public OperatingSystem {
 
   // The kernel of a machine whose operating system is DOS, else null.
   static Dos* Of(Machine& machine);
+  // The INT 21h table, by function number; null for a number DOS never had.
+  static const Int21Function* FindFunction(uint8_t function);
 
   // DOS's data segment, its vectors (1Bh, 20h to 28h), the memory chain up to the size in
   // the BIOS data area, the current drive.
@@ -97,53 +132,43 @@ class Dos : public OperatingSystem {
   FarPtr device_header_address() const;
   uint8_t in_dos() const;
   uint8_t critical_error_flag() const;
-  uint16_t current_psp() const { return current_psp_; }
-  uint16_t root_psp() const { return root_psp_; }
-  FarPtr dta() const { return dta_; }
-  bool break_checking() const { return break_checking_; }
+  uint16_t current_psp() const { return processes_.current_psp; }
+  uint16_t root_psp() const { return processes_.root_psp; }
+  FarPtr dta() const { return processes_.dta; }
+  bool break_checking() const { return console_.break_checking(); }
   const ExtendedError& last_error() const { return last_error_; }
   // Whether a program that stayed resident is still kept (its stubs valid), by PSP.
-  bool IsResident(uint16_t psp) const { return residents_.count(psp) != 0; }
+  bool IsResident(uint16_t psp) const { return processes_.IsResident(psp); }
   // The number of DOS calls in progress, as the kernel itself counts them.
   size_t calls_in_progress() const { return frames_.size(); }
+  // The notes the kernel made about what programs asked of it that this PC lacks, in the
+  // order they were made, each once.
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
+  friend class DosConsole;
   enum class CallState : uint8_t { kRunning, kIdle, kCriticalError };
   struct CallFrame {
     uint8_t function;
     CallState state;
   };
-  // One INT 21h call: the caller's registers as the handler leaves them for the return,
-  // and the flags it reports.
-  struct DosCall {
-    Registers entry;  // as the caller made the call
-    Registers r;
-    uint8_t function = 0;
-    std::optional<bool> carry;
-    std::optional<bool> zero;
-  };
-  struct LoadedProgram;
-  struct SftInfo {
-    uint8_t drive = 0;
-    bool written = false;
-    bool raw = false;
-    bool no_inherit = false;
-  };
   class CallGuard;
   class StateGuard;
   class ExecScope;
-  struct CtrlCSignal {};
+  // A process loaded by 4B01h ended: the call unwinds to the INT 21h entry, which returns
+  // to the terminate address already placed in the parent's frame.
+  struct DetachedExit {};
   enum class Answer : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
 
-  // dos.cpp: entry, dispatch, re-entry, the small functions.
+  // dos.cpp: entry, re-entry, the small functions.
   void Int21Entry(std::optional<uint8_t> forced_function);
   bool ServesWithoutStacks(uint8_t function) const;
   void CheckReentry(uint8_t function) const;
-  void Dispatch(DosCall& c);
   void Finish(DosCall& c);
   void Fail(DosCall& c, uint8_t error);
   void SetLastError(uint8_t error);
   void Unknown(DosCall& c);
+  void Note(const std::string& text);
   void AdjustInDos(int delta);
   void SetInDos(uint8_t value);
   void SetCriticalErrorFlag(uint8_t value);
@@ -160,27 +185,53 @@ class Dos : public OperatingSystem {
   // Copies an ASCIZ path in: nullopt (error 3) when longer than 128 bytes.
   std::optional<std::string> ReadPath(FarPtr at);
 
-  // dos_console.cpp: keyboard, screen, Ctrl-C.
-  std::optional<uint16_t> PollKey();
-  uint16_t ReadKey();
-  void IdleOnce();
-  uint8_t WaitChar(bool check_ctrl_c);
-  bool CharReady();
-  void CheckCtrlC();
-  [[noreturn]] void SignalCtrlC();
-  bool RunCtrlCHandler(const Registers& entry);
-  void AfterCtrlCHandler();
-  void Teletype(uint8_t ch);
-  void ConsoleOut(uint8_t ch, bool cooked);
-  void WriteStdout(uint8_t ch, bool cooked);
-  uint8_t ReadStdin(bool check_ctrl_c, bool echo);
-  std::optional<uint16_t> StdSft(uint8_t handle);
-  std::string ReadLine(uint8_t capacity);
-  void EchoControl(uint8_t ch);
-  void ServeConsole(DosCall& c);
-  void ServeBufferedInput(DosCall& c);
-  uint16_t ReadCon(FarPtr buffer, uint16_t count, bool raw);
-  uint16_t WriteCon(FarPtr buffer, uint16_t count, bool raw);
+  // dos_dispatch.cpp: the table and the call through it.
+  static const std::vector<Int21Function>& Functions();
+  void Dispatch(DosCall& c);
+
+  // dos_fcb.cpp: the FCB functions.
+  struct FcbRef {
+    FarPtr fcb;  // the normal FCB (after an extended FCB's header)
+    uint8_t attribute;
+    bool extended;
+  };
+  FcbRef FcbAt(FarPtr at);
+  std::array<uint8_t, fcb::kNameBytes> FcbName(FarPtr f, uint16_t offset);
+  uint8_t FcbDrive(FarPtr f);
+  std::string FcbPath(FarPtr f);
+  std::optional<uint16_t> FcbFile(FarPtr f);
+  uint16_t FcbRecordSize(FarPtr f);
+  uint32_t FcbRandomRecord(FarPtr f);
+  void SetFcbRandomRecord(FarPtr f, uint32_t record);
+  uint32_t FcbSequentialRecord(FarPtr f);
+  void SetFcbSequentialRecord(FarPtr f, uint32_t record);
+  uint32_t FileSizeOf(uint16_t sft);
+  void FcbOpened(FarPtr f, uint16_t sft);
+  void CloseFcbFilesOf(uint16_t psp);
+  uint8_t FcbTransfer(FarPtr f, uint16_t sft, uint32_t record, bool write, uint16_t count,
+                      uint16_t& done);
+  void ServeFcb(DosCall& c);
+  void ServeFcbDirectory(DosCall& c, const FcbRef& ref);
+  void ServeParseName(DosCall& c);
+
+  // dos_misc.cpp
+  void InstallCountryTables();
+  void SetClockFrom(const DosDateTime& t);
+  void ServeAuxPrinter(DosCall& c);
+  void ServeDriveInfo(DosCall& c);
+  void ServeSetDate(DosCall& c);
+  void ServeSetTime(DosCall& c);
+  void ServeSwitchChar(DosCall& c);
+  void ServeCountry(DosCall& c);
+  void ServeExtendedCountry(DosCall& c);
+  void ServeCodePage(DosCall& c);
+  void ServeCreatePsp(DosCall& c);
+  void ServeCreateChildPsp(DosCall& c);
+  void ServeFileTimes(DosCall& c);
+  void ServeAllocStrategy(DosCall& c);
+  void ServeCreateUnique(DosCall& c);
+  void ServeHandleCount(DosCall& c);
+  void ServeCommit(DosCall& c);
 
   // dos_critical_error.cpp
   FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);
@@ -188,22 +239,31 @@ class Dos : public OperatingSystem {
 
   // dos_process.cpp: PSPs, EXEC, termination, memory functions.
   void ServeExec(DosCall& c);
+  void LoadOnly(DosCall& c, std::unique_ptr<LoadedProgram> loaded);
+  [[noreturn]] void EndDetached(uint16_t psp, uint8_t code, uint8_t type, uint16_t keep_paragraphs);
   void ServeMemory(DosCall& c);
   uint8_t LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
                       FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
                       std::unique_ptr<LoadedProgram>& loaded);
   ExecResult RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call);
+  void StartNative(LoadedProgram& loaded);
+  void StartFile(LoadedProgram& loaded);
+
+  // dos_loader.cpp: program files.
+  uint8_t ReadProgramFile(const std::string& path, std::vector<uint8_t>& bytes);
+  uint8_t LoadProgramFile(const std::string& path, uint16_t env_source, std::string_view tail,
+                          FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
+                          std::unique_ptr<LoadedProgram>& loaded);
+  void PlaceImage(const ProgramFile& file, uint16_t segment, uint16_t relocation);
+  uint16_t FcbDrivesValidity(uint16_t psp);
+  void ServeOverlay(DosCall& c, const std::string& path);
   uint8_t BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment);
   void BuildPsp(uint16_t psp, uint16_t memory_top, uint16_t environment, std::string_view tail,
                 FarPtr fcb1, FarPtr fcb2, FarPtr return_address);
-  void InheritHandles(uint16_t parent, uint16_t child);
-  void CloseAllHandles(uint16_t psp);
   [[noreturn]] void Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs = 0);
   void EndProcess(uint16_t psp, uint8_t type, uint16_t keep_paragraphs);
-  void SweepRemovedResidents();
 
   // dos_files.cpp: handles and the file system.
-  FarPtr JftEntry(uint16_t psp, uint16_t handle);
   std::optional<uint16_t> SftOf(uint16_t handle);
   std::optional<uint16_t> FreeHandle();
   void ServeFiles(DosCall& c);
@@ -223,32 +283,23 @@ class Dos : public OperatingSystem {
   std::unique_ptr<CodeArea> code_;
   FlagPlaces places_{};
 
+  DosConsole console_;
+  ProcessTable processes_;
+  HandleTable handles_;
+  DosClock clock_;
+
   std::vector<CallFrame> frames_;
   DosCall* call_ = nullptr;  // the innermost call, for INT 24h's register frame
-  uint16_t current_psp_ = 0;
-  uint16_t root_psp_ = 0;
-  FarPtr dta_;
-  int exec_depth_ = 0;
-  uint8_t exit_code_ = 0;
-  uint8_t exit_type_ = 0;
   ExtendedError last_error_;
-  std::map<uint16_t, std::unique_ptr<LoadedProgram>> residents_;
-  std::map<uint16_t, SftInfo> sft_info_;
+  std::map<uint16_t, uint16_t> fcb_files_;  // entries FCBs opened -> the PSP that opened them
+  std::vector<std::string> notes_;
+  std::set<std::string> noted_;
 
-  bool break_checking_ = false;
-  bool break_pending_ = false;
-  uint8_t console_column_ = 0;
-  std::optional<uint8_t> pending_scan_;
-  std::string con_input_;
-
-  FarPtr ctrl_c_pad_;
   FarPtr call5_entry_;
-  uint16_t ctrl_c_expected_sp_ = 0;
-  bool ctrl_c_abort_ = false;
-
-  uint16_t year_ = 1980;
-  uint8_t month_ = 1;
-  uint8_t day_ = 1;
+  FarPtr case_map_;
+  bool verify_ = false;
+  uint8_t switch_char_ = '/';
+  uint16_t alloc_strategy_ = 0;
 };
 
 }  // namespace pc::dos

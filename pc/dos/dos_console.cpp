@@ -2,6 +2,8 @@
 // Ctrl-Break. Keys come from the keyboard BIOS (INT 16h 01h to poll, 00h to read) and
 // characters go out through INT 10h 0Eh, so resident programs that hook either see DOS use
 // them. A console wait issues INT 28h between polls and halts until the next interrupt.
+#include "pc/dos/dos_console.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -43,7 +45,7 @@ constexpr uint8_t kStdin = 0;
 constexpr uint8_t kStdout = 1;
 }  // namespace
 
-std::optional<uint16_t> Dos::PollKey() {
+std::optional<uint16_t> DosConsole::PollKey() {
   Registers& r = m_.regs();
   r.set_ah(kKeyPoll);
   r.set_zero(true);  // a keyboard service that answers nothing has no key
@@ -52,24 +54,24 @@ std::optional<uint16_t> Dos::PollKey() {
   return r.ax;
 }
 
-uint16_t Dos::ReadKey() {
+uint16_t DosConsole::ReadKey() {
   Registers& r = m_.regs();
   r.set_ah(kKeyRead);
   m_.cpu().Interrupt(vec::kKeyboard);
   return r.ax;
 }
 
-void Dos::IdleOnce() {
+void DosConsole::IdleOnce() {
   Cpu& cpu = m_.cpu();
   {
-    StateGuard idle(*this, CallState::kIdle);
+    Dos::StateGuard idle(dos_, Dos::CallState::kIdle);
     cpu.Interrupt(dosvec::kIdle);
   }
   cpu.Sti();
   cpu.WaitForInterrupt();
 }
 
-uint8_t Dos::WaitChar(bool check_ctrl_c) {
+uint8_t DosConsole::WaitChar(bool check_ctrl_c) {
   if (pending_scan_) {
     const uint8_t scan = *pending_scan_;
     pending_scan_.reset();
@@ -97,7 +99,7 @@ uint8_t Dos::WaitChar(bool check_ctrl_c) {
   }
 }
 
-void Dos::CheckCtrlC() {
+void DosConsole::CheckCtrlC() {
   if (break_pending_) {
     break_pending_ = false;
     if (const auto key = PollKey(); key && *key == 0) ReadKey();
@@ -110,7 +112,7 @@ void Dos::CheckCtrlC() {
   }
 }
 
-void Dos::SignalCtrlC() {
+void DosConsole::SignalCtrlC() {
   for (uint8_t ch : {uint8_t{'^'}, uint8_t{'C'}, kReturn, kLineFeed}) ConsoleOut(ch, false);
   pending_scan_.reset();
   con_input_.clear();
@@ -120,7 +122,7 @@ void Dos::SignalCtrlC() {
 // INT 23h is called through a two-byte INT 23h in DOS's code area followed by a routine
 // that sees how the handler came back: IRET (or RETF 2) means "go on"; RETF leaves the
 // flags word on the stack, and then a carry set by the handler means "abort the program".
-bool Dos::RunCtrlCHandler(const Registers& entry) {
+bool DosConsole::RunCtrlCHandler(const Registers& entry) {
   const uint16_t outer_expected = ctrl_c_expected_sp_;
   const bool outer_abort = ctrl_c_abort_;
   ctrl_c_expected_sp_ = static_cast<uint16_t>(entry.sp - 4);
@@ -132,7 +134,7 @@ bool Dos::RunCtrlCHandler(const Registers& entry) {
   return go_on;
 }
 
-void Dos::AfterCtrlCHandler() {
+void DosConsole::AfterCtrlCHandler() {
   Cpu& cpu = m_.cpu();
   if (cpu.r.sp == ctrl_c_expected_sp_) return;
   if (cpu.r.sp == static_cast<uint16_t>(ctrl_c_expected_sp_ - 2)) {
@@ -145,7 +147,7 @@ void Dos::AfterCtrlCHandler() {
         HexWord(ctrl_c_expected_sp_) + "h; " + cpu.r.ToString());
 }
 
-void Dos::Teletype(uint8_t ch) {
+void DosConsole::Teletype(uint8_t ch) {
   Registers& r = m_.regs();
   r.set_ah(kTeletype);
   r.set_al(ch);
@@ -154,7 +156,7 @@ void Dos::Teletype(uint8_t ch) {
   m_.cpu().Interrupt(vec::kVideo);
 }
 
-void Dos::ConsoleOut(uint8_t ch, bool cooked) {
+void DosConsole::ConsoleOut(uint8_t ch, bool cooked) {
   if (cooked && ch == kTab) {
     do {
       Teletype(' ');
@@ -172,26 +174,26 @@ void Dos::ConsoleOut(uint8_t ch, bool cooked) {
   }
 }
 
-std::optional<uint16_t> Dos::StdSft(uint8_t handle) {
-  const auto sft = SftOf(handle);
-  if (!sft || files_->KindOf(*sft) == DeviceKind::kCon) return std::nullopt;
+std::optional<uint16_t> DosConsole::StdSft(uint8_t handle) {
+  const auto sft = dos_.handles_.SftOf(dos_.processes_.current_psp, handle);
+  if (!sft || dos_.files().KindOf(*sft) == DeviceKind::kCon) return std::nullopt;
   return sft;
 }
 
-void Dos::WriteStdout(uint8_t ch, bool cooked) {
+void DosConsole::WriteStdout(uint8_t ch, bool cooked) {
   if (const auto sft = StdSft(kStdout)) {
     const std::array<uint8_t, 1> byte{ch};
-    files_->Write(*sft, byte);
-    sft_info_[*sft].written = true;
+    dos_.files().Write(*sft, byte);
+    dos_.handles_.Info(*sft).written = true;
     return;
   }
   ConsoleOut(ch, cooked);
 }
 
-uint8_t Dos::ReadStdin(bool check_ctrl_c, bool echo) {
+uint8_t DosConsole::ReadStdin(bool check_ctrl_c, bool echo) {
   if (const auto sft = StdSft(kStdin)) {
     std::array<uint8_t, 1> byte{};
-    const auto got = files_->Read(*sft, byte);
+    const auto got = dos_.files().Read(*sft, byte);
     const uint8_t ch = got.ok() && got.value == 1 ? byte[0] : kEndOfFile;
     if (echo) WriteStdout(ch, true);
     return ch;
@@ -202,13 +204,13 @@ uint8_t Dos::ReadStdin(bool check_ctrl_c, bool echo) {
   return ch;
 }
 
-bool Dos::CharReady() {
+bool DosConsole::CharReady() {
   if (pending_scan_) return true;
-  if (const auto sft = StdSft(kStdin)) return !AtEndOfFile(*sft);
+  if (const auto sft = StdSft(kStdin)) return !dos_.AtEndOfFile(*sft);
   return PollKey().has_value();
 }
 
-void Dos::EchoControl(uint8_t ch) {
+void DosConsole::EchoControl(uint8_t ch) {
   WriteStdout('^', false);
   WriteStdout(static_cast<uint8_t>(ch + kControlToLetter), false);
 }
@@ -217,7 +219,7 @@ void Dos::EchoControl(uint8_t ch) {
 // CR, so capacity - 1 characters fit; more ring the bell. Backspace rubs out what the last
 // character showed (a tab's spaces, a control character's two cells), Esc abandons the
 // line and starts again on the next one. Extended keys (the template keys) are ignored.
-std::string Dos::ReadLine(uint8_t capacity) {
+std::string DosConsole::ReadLine(uint8_t capacity) {
   std::string line;
   std::vector<uint8_t> widths;
   pending_scan_.reset();
@@ -266,7 +268,7 @@ std::string Dos::ReadLine(uint8_t capacity) {
   }
 }
 
-void Dos::ServeBufferedInput(DosCall& c) {
+void DosConsole::ServeBufferedInput(DosCall& c) {
   Memory& mem = m_.memory();
   const FarPtr buffer(c.r.ds, c.r.dx);
   const uint8_t capacity = mem.ReadByte(buffer);
@@ -279,7 +281,7 @@ void Dos::ServeBufferedInput(DosCall& c) {
   mem.WriteByte(buffer + static_cast<uint16_t>(2 + line.size()), kReturn);
 }
 
-void Dos::ServeConsole(DosCall& c) {
+void DosConsole::Serve(DosCall& c) {
   Registers& r = c.r;
   switch (c.function) {
     case fn::kReadCharEcho:
@@ -335,7 +337,7 @@ void Dos::ServeConsole(DosCall& c) {
       if (then == fn::kReadCharEcho || then == fn::kDirectConsole || then == fn::kDirectInput ||
           then == fn::kReadChar) {
         c.function = then;
-        ServeConsole(c);
+        Serve(c);
       } else if (then == fn::kBufferedInput) {
         c.function = then;
         ServeBufferedInput(c);
@@ -345,11 +347,11 @@ void Dos::ServeConsole(DosCall& c) {
       return;
     }
     default:
-      Unknown(c);
+      dos_.Unknown(c);
   }
 }
 
-uint16_t Dos::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
+uint16_t DosConsole::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
   Memory& mem = m_.memory();
   if (raw) {
     for (uint16_t i = 0; i < count; ++i) mem.WriteByte(buffer + i, WaitChar(false));
@@ -367,10 +369,14 @@ uint16_t Dos::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
   return n;
 }
 
-uint16_t Dos::WriteCon(FarPtr buffer, uint16_t count, bool raw) {
+uint16_t DosConsole::WriteCon(FarPtr buffer, uint16_t count, bool raw) {
   if (!raw) CheckCtrlC();
   for (uint16_t i = 0; i < count; ++i) ConsoleOut(m_.memory().ReadByte(buffer + i), !raw);
   return count;
+}
+
+bool DosConsole::InputReady() {
+  return pending_scan_.has_value() || !con_input_.empty() || PollKey().has_value();
 }
 
 }  // namespace pc::dos

@@ -1,6 +1,6 @@
-// The handle and drive functions over the FileSystem. The kernel owns the job file tables
-// (a PSP's handle -> system file table index, FFh free); the FileSystem owns the file
-// table and the drives. Critical errors it reports go through INT 24h and may be retried.
+// The handle and drive functions over the FileSystem. The handle table holds the job file
+// tables (a PSP's handle -> system file table index, FFh free); the FileSystem owns the
+// file table and the drives. Critical errors it reports go through INT 24h and may be retried.
 #include <algorithm>
 #include <vector>
 
@@ -26,6 +26,17 @@ constexpr uint8_t kIoctlGetInfo = 0x00;
 constexpr uint8_t kIoctlSetInfo = 0x01;
 constexpr uint8_t kIoctlInputStatus = 0x06;
 constexpr uint8_t kIoctlOutputStatus = 0x07;
+constexpr uint8_t kIoctlReadControl = 0x02;
+constexpr uint8_t kIoctlWriteControl = 0x03;
+constexpr uint8_t kIoctlReadDriveControl = 0x04;
+constexpr uint8_t kIoctlWriteDriveControl = 0x05;
+constexpr uint8_t kIoctlRemovable = 0x08;
+constexpr uint8_t kIoctlRemoteDrive = 0x09;
+constexpr uint8_t kIoctlRemoteHandle = 0x0A;
+constexpr uint8_t kIoctlRetry = 0x0B;
+constexpr uint8_t kIoctlLogicalDrive = 0x0E;
+constexpr uint8_t kIoctlSetLogicalDrive = 0x0F;
+constexpr uint16_t kFixedMedia = 0x0001;
 constexpr uint16_t kInfoDevice = 0x0080;
 constexpr uint16_t kInfoConsoleIn = 0x0001;
 constexpr uint16_t kInfoConsoleOut = 0x0002;
@@ -41,26 +52,12 @@ constexpr uint8_t kStatusNotReady = 0x00;
 
 }  // namespace
 
-FarPtr Dos::JftEntry(uint16_t seg, uint16_t handle) {
-  return m_.memory().ReadFarPtr(FarPtr(seg, psp::kJftPointer)) + handle;
-}
-
 std::optional<uint16_t> Dos::SftOf(uint16_t handle) {
-  if (current_psp_ == 0) return std::nullopt;
-  Memory& mem = m_.memory();
-  if (handle >= mem.ReadWord(FarPtr(current_psp_, psp::kJftSize))) return std::nullopt;
-  const uint8_t sft = mem.ReadByte(JftEntry(current_psp_, handle));
-  if (sft == psp::kClosedHandle || !files_->IsOpen(sft)) return std::nullopt;
-  return sft;
+  return handles_.SftOf(processes_.current_psp, handle);
 }
 
 std::optional<uint16_t> Dos::FreeHandle() {
-  Memory& mem = m_.memory();
-  const uint16_t count = mem.ReadWord(FarPtr(current_psp_, psp::kJftSize));
-  for (uint16_t h = 0; h < count; ++h) {
-    if (mem.ReadByte(JftEntry(current_psp_, h)) == psp::kClosedHandle) return h;
-  }
-  return std::nullopt;
+  return handles_.FreeHandle(processes_.current_psp);
 }
 
 uint8_t Dos::DriveOfPath(std::string_view path) {
@@ -113,9 +110,9 @@ void Dos::ServeFiles(DosCall& c) {
       // Told to ignore the error, the program gets a handle that reads nothing and
       // swallows what it writes.
       if (ignored) sft = OpenDevice("NUL", 2);
-      mem.WriteByte(JftEntry(current_psp_, *handle), static_cast<uint8_t>(sft));
-      sft_info_[sft] =
-          SftInfo{DriveOfPath(*path), false, false, !create && (mode & kNoInherit) != 0};
+      handles_.Assign(processes_.current_psp, *handle, sft);
+      handles_.SetInfo(
+          sft, OpenFileInfo{DriveOfPath(*path), false, false, !create && (mode & kNoInherit) != 0});
       r.ax = *handle;
       c.carry = false;
       return;
@@ -123,9 +120,8 @@ void Dos::ServeFiles(DosCall& c) {
     case fn::kClose: {
       const auto sft = SftOf(r.bx);
       if (!sft) return Fail(c, error::kInvalidHandle);
-      files_->Close(*sft);
-      if (!files_->IsOpen(*sft)) sft_info_.erase(*sft);
-      mem.WriteByte(JftEntry(current_psp_, r.bx), psp::kClosedHandle);
+      handles_.Release(*sft);
+      handles_.Assign(processes_.current_psp, r.bx, psp::kClosedHandle);
       c.carry = false;
       return;
     }
@@ -135,9 +131,10 @@ void Dos::ServeFiles(DosCall& c) {
       if (!sft) return Fail(c, error::kInvalidHandle);
       const FarPtr buffer(r.ds, r.dx);
       const uint16_t count = r.cx;
-      const bool raw = sft_info_[*sft].raw;
+      const bool raw = handles_.Info(*sft).raw;
       if (files_->KindOf(*sft) == DeviceKind::kCon) {
-        r.ax = c.function == fn::kRead ? ReadCon(buffer, count, raw) : WriteCon(buffer, count, raw);
+        r.ax = c.function == fn::kRead ? console_.ReadCon(buffer, count, raw)
+                                       : console_.WriteCon(buffer, count, raw);
         c.carry = false;
         return;
       }
@@ -165,7 +162,7 @@ void Dos::ServeFiles(DosCall& c) {
             ignored);
         if (!s.ok()) return Fail(c, s.error);
         if (ignored) done = count;
-        sft_info_[*sft].written = true;
+        handles_.Info(*sft).written = true;
       }
       r.ax = done;
       c.carry = false;
@@ -225,23 +222,22 @@ void Dos::ServeFiles(DosCall& c) {
       const auto handle = FreeHandle();
       if (!handle) return Fail(c, error::kTooManyOpenFiles);
       files_->AddReference(*sft);
-      mem.WriteByte(JftEntry(current_psp_, *handle), static_cast<uint8_t>(*sft));
+      handles_.Assign(processes_.current_psp, *handle, *sft);
       r.ax = *handle;
       c.carry = false;
       return;
     }
     case fn::kForceDuplicate: {
       const auto sft = SftOf(r.bx);
-      if (!sft || r.cx >= mem.ReadWord(FarPtr(current_psp_, psp::kJftSize))) {
+      if (!sft || r.cx >= handles_.JftSize(processes_.current_psp)) {
         return Fail(c, error::kInvalidHandle);
       }
       if (r.cx != r.bx) {
         if (const auto old = SftOf(r.cx)) {
-          files_->Close(*old);
-          if (!files_->IsOpen(*old)) sft_info_.erase(*old);
+          handles_.Release(*old);
         }
         files_->AddReference(*sft);
-        mem.WriteByte(JftEntry(current_psp_, r.cx), static_cast<uint8_t>(*sft));
+        handles_.Assign(processes_.current_psp, r.cx, *sft);
       }
       c.carry = false;
       return;
@@ -261,14 +257,55 @@ void Dos::ServeFiles(DosCall& c) {
 void Dos::ServeIoctl(DosCall& c) {
   Registers& r = c.r;
   const uint8_t sub = r.al();
-  if (sub != kIoctlGetInfo && sub != kIoctlSetInfo && sub != kIoctlInputStatus &&
-      sub != kIoctlOutputStatus) {
-    return Fail(c, error::kInvalidFunction);
+  switch (sub) {
+    case kIoctlGetInfo:
+    case kIoctlSetInfo:
+    case kIoctlInputStatus:
+    case kIoctlOutputStatus:
+      break;
+    case kIoctlReadControl:
+    case kIoctlWriteControl: {
+      // No device here takes control strings (attribute bit 14 clear).
+      if (!SftOf(r.bx)) return Fail(c, error::kInvalidHandle);
+      return Fail(c, error::kInvalidFunction);
+    }
+    case kIoctlReadDriveControl:
+    case kIoctlWriteDriveControl:
+    case kIoctlRemovable:
+    case kIoctlRemoteDrive:
+    case kIoctlLogicalDrive:
+    case kIoctlSetLogicalDrive: {
+      const uint8_t drive =
+          r.bl() == 0 ? files_->current_drive() : static_cast<uint8_t>(r.bl() - 1);
+      if (!files_->DriveExists(drive)) return Fail(c, error::kInvalidDrive);
+      c.carry = false;
+      if (sub == kIoctlRemovable) {
+        r.ax = kFixedMedia;  // host folders are fixed disks
+      } else if (sub == kIoctlRemoteDrive) {
+        r.dx = layout::kBlockDeviceAttributes;  // local: bit 12 clear
+      } else if (sub == kIoctlLogicalDrive) {
+        r.set_al(0);  // one letter per drive
+      } else if (sub != kIoctlSetLogicalDrive) {
+        return Fail(c, error::kInvalidFunction);
+      }
+      return;
+    }
+    case kIoctlRemoteHandle: {
+      if (!SftOf(r.bx)) return Fail(c, error::kInvalidHandle);
+      r.dx = 0;  // local
+      c.carry = false;
+      return;
+    }
+    case kIoctlRetry:
+      c.carry = false;
+      return;
+    default:
+      return Fail(c, error::kInvalidFunction);
   }
   const auto sft = SftOf(r.bx);
   if (!sft) return Fail(c, error::kInvalidHandle);
   const DeviceKind kind = files_->KindOf(*sft);
-  SftInfo& info = sft_info_[*sft];
+  OpenFileInfo& info = handles_.Info(*sft);
   switch (sub) {
     case kIoctlGetInfo: {
       uint16_t word = 0;
@@ -305,7 +342,7 @@ void Dos::ServeIoctl(DosCall& c) {
     case kIoctlInputStatus: {
       bool ready = true;
       if (kind == DeviceKind::kCon) {
-        ready = pending_scan_.has_value() || !con_input_.empty() || PollKey().has_value();
+        ready = console_.InputReady();
       } else if (kind == DeviceKind::kFile) {
         ready = !AtEndOfFile(*sft);
       } else if (kind == DeviceKind::kNul) {
@@ -340,12 +377,12 @@ void Dos::ServeFind(DosCall& c) {
         },
         ignored);
   } else {
-    mem.ReadBlock(dta_, record);
+    mem.ReadBlock(processes_.dta, record);
     s = WithCriticalErrors([&] { return files_->FindNext(record); }, ignored);
   }
   if (ignored) return Fail(c, error::kNoMoreFiles);
   if (!Check(c, s)) return;
-  mem.WriteBlock(dta_, record);
+  mem.WriteBlock(processes_.dta, record);
 }
 
 void Dos::ServeDrives(DosCall& c) {

@@ -1,5 +1,5 @@
 // Pieces the kernel's source files share: the guards that keep InDOS, the call frames and
-// the current call right across exceptions, and the loaded-program record.
+// the current call right across exceptions.
 #pragma once
 
 #include <memory>
@@ -9,13 +9,6 @@
 #include "pc/dos/dos.h"
 
 namespace pc::dos {
-
-// A program in memory: its C++ object and the context its Main was handed. A normally
-// ended program's record dies with its EXEC frame; a resident one is kept by the kernel.
-struct Dos::LoadedProgram {
-  std::unique_ptr<Process> process;
-  std::unique_ptr<DosProgram> program;
-};
 
 // One INT 21h call in progress: InDOS counts it, the frame list knows its function and
 // state, and call_ points at its registers.
@@ -79,10 +72,10 @@ class Dos::ExecScope {
     dos_.frames_.clear();
     dos_.call_ = nullptr;
     if (inside_call && in_dos_ > 0) dos_.SetInDos(static_cast<uint8_t>(in_dos_ - 1));
-    ++dos_.exec_depth_;
+    ++dos_.processes_.exec_depth;
   }
   ~ExecScope() {
-    --dos_.exec_depth_;
+    --dos_.processes_.exec_depth;
     dos_.frames_ = std::move(frames_);
     dos_.call_ = call_;
     dos_.SetInDos(in_dos_);

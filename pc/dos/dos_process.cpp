@@ -68,15 +68,6 @@ std::array<uint8_t, 16> ParseFcb(std::string_view& text) {
   return fcb;
 }
 
-// "C:\\TOOLS\\MODE.COM" -> "MODE", for the MCB name field.
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/:");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name;
-}
-
 }  // namespace
 
 uint16_t Dos::OpenDevice(std::string_view name, uint8_t mode) {
@@ -103,7 +94,7 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
                  std::span(reinterpret_cast<const uint8_t*>(env.data()), env.size()));
   arena_.SetOwner(env_block.segment, psp);
   arena_.SetOwner(psp, psp);
-  current_psp_ = psp;  // its own parent
+  processes_.current_psp = psp;  // its own parent
   BuildPsp(psp, static_cast<uint16_t>(psp + paragraphs), env_block.segment, "", FarPtr(), FarPtr(),
            FarPtr());
   const uint16_t con = OpenDevice("CON", 2);
@@ -111,10 +102,10 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
   files_->AddReference(con);
   const std::array<uint16_t, 5> standard{con, con, con, OpenDevice("AUX", 2), OpenDevice("PRN", 1)};
   for (uint16_t h = 0; h < standard.size(); ++h) {
-    mem.WriteByte(JftEntry(psp, h), static_cast<uint8_t>(standard[h]));
+    handles_.Assign(psp, h, standard[h]);
   }
-  root_psp_ = psp;
-  dta_ = FarPtr(psp, psp::kDefaultDta);
+  processes_.root_psp = psp;
+  processes_.dta = FarPtr(psp, psp::kDefaultDta);
   return psp;
 }
 
@@ -132,12 +123,11 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std:
   mem.WriteFarPtr(at(psp::kTerminate), return_address);
   mem.WriteFarPtr(at(psp::kCtrlBreak), GetVector(dosvec::kCtrlC));
   mem.WriteFarPtr(at(psp::kCritical), GetVector(dosvec::kCriticalError));
-  mem.WriteWord(at(psp::kParent), current_psp_);
+  mem.WriteWord(at(psp::kParent), processes_.current_psp);
   mem.WriteWord(at(psp::kEnvironment), environment);
   mem.WriteWord(at(psp::kJftSize), psp::kJftEntries);
   mem.WriteFarPtr(at(psp::kJftPointer), at(psp::kJobFileTable));
-  for (uint16_t h = 0; h < psp::kJftEntries; ++h)
-    mem.WriteByte(JftEntry(seg, h), psp::kClosedHandle);
+  for (uint16_t h = 0; h < psp::kJftEntries; ++h) handles_.Assign(seg, h, psp::kClosedHandle);
   mem.WriteFarPtr(at(psp::kPreviousPsp), psp::kNoPreviousPsp);
   const std::array<uint8_t, 3> dos_call{opcode::kInt, dosvec::kDos, opcode::kRetf};
   mem.WriteBlock(at(psp::kDosCall), dos_call);
@@ -157,39 +147,9 @@ void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std:
   mem.WriteByte(at(static_cast<uint16_t>(psp::kCommandTail + 1 + length)), kTailEnd);
 }
 
-void Dos::InheritHandles(uint16_t parent, uint16_t child) {
-  Memory& mem = m_.memory();
-  const uint16_t count =
-      std::min<uint16_t>(mem.ReadWord(FarPtr(parent, psp::kJftSize)), psp::kJftEntries);
-  for (uint16_t h = 0; h < count; ++h) {
-    const uint8_t sft = mem.ReadByte(JftEntry(parent, h));
-    if (sft == psp::kClosedHandle || !files_->IsOpen(sft)) continue;
-    if (const auto info = sft_info_.find(sft); info != sft_info_.end() && info->second.no_inherit) {
-      continue;
-    }
-    files_->AddReference(sft);
-    mem.WriteByte(JftEntry(child, h), sft);
-  }
-}
-
-void Dos::CloseAllHandles(uint16_t seg) {
-  Memory& mem = m_.memory();
-  const uint16_t count = mem.ReadWord(FarPtr(seg, psp::kJftSize));
-  for (uint16_t h = 0; h < count; ++h) {
-    const FarPtr entry = JftEntry(seg, h);
-    const uint8_t sft = mem.ReadByte(entry);
-    if (sft == psp::kClosedHandle) continue;
-    if (files_->IsOpen(sft)) {
-      files_->Close(sft);
-      if (!files_->IsOpen(sft)) sft_info_.erase(sft);
-    }
-    mem.WriteByte(entry, psp::kClosedHandle);
-  }
-}
-
 uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment) {
   Memory& mem = m_.memory();
-  if (source == 0) source = mem.ReadWord(FarPtr(current_psp_, psp::kEnvironment));
+  if (source == 0) source = mem.ReadWord(FarPtr(processes_.current_psp, psp::kEnvironment));
   std::vector<uint8_t> bytes;
   if (source != 0) {
     // The strings up to the empty one that ends them.
@@ -207,7 +167,7 @@ uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t
   bytes.insert(bytes.end(), path.begin(), path.end());
   bytes.push_back(0);
   const AllocResult block =
-      arena_.Allocate(current_psp_, static_cast<uint16_t>((bytes.size() + 15) / 16));
+      arena_.Allocate(processes_.current_psp, static_cast<uint16_t>((bytes.size() + 15) / 16));
   if (block.error) return block.error;
   mem.WriteBlock(FarPtr(block.segment, 0), bytes);
   segment = block.segment;
@@ -217,22 +177,11 @@ uint8_t Dos::BuildEnvironment(uint16_t source, const std::string& path, uint16_t
 uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
                          FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
                          std::unique_ptr<LoadedProgram>& loaded) {
-  SweepRemovedResidents();
+  processes_.SweepRemoved(arena_);
   const ProgramInfo* info = nullptr;
   if (const auto name = files_->BuiltinName(path)) info = programs_->Find(*name);
   if (info == nullptr) {
-    // Not one of ours: a host file that exists is no program this PC can run.
-    uint8_t attributes = 0;
-    bool ignored = false;
-    const FsStatus status = WithCriticalErrors(
-        [&] {
-          const auto got = files_->GetAttributes(path);
-          attributes = got.value;
-          return got.status;
-        },
-        ignored);
-    if (!status.ok()) return status.error;
-    return (attributes & attr::kDirectory) ? error::kAccessDenied : error::kBadFormat;
+    return LoadProgramFile(path, env_source, tail, fcb1, fcb2, return_address, loaded);
   }
   if (!info->create) Fault("program " + info->name + " is registered without a body");
   const auto canonical = files_->Canonical(path);
@@ -249,7 +198,7 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
     return largest.error ? largest.error : error::kInsufficientMemory;
   }
   const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, largest.largest));
-  const AllocResult block = arena_.Allocate(current_psp_, size);
+  const AllocResult block = arena_.Allocate(processes_.current_psp, size);
   if (block.error) {
     arena_.Free(environment);
     return block.error;
@@ -257,10 +206,10 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
   const uint16_t seg = block.segment;
   arena_.SetOwner(environment, seg);
   arena_.SetOwner(seg, seg);
-  if (version_at_least(4, 0)) arena_.SetName(seg, BaseName(full_path));
+  if (version_at_least(4, 0)) arena_.SetName(seg, ProgramBaseName(full_path));
   const uint16_t top = static_cast<uint16_t>(seg + size);
   BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
-  InheritHandles(current_psp_, seg);
+  handles_.Inherit(processes_.current_psp, seg);
 
   loaded = std::make_unique<LoadedProgram>();
   loaded->process =
@@ -290,12 +239,16 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   Process& p = *loaded->process;
   const uint16_t child = p.psp();
   const Registers saved = cpu.r;
-  const uint16_t parent = current_psp_;
-  const FarPtr parent_dta = dta_;
+  const uint16_t parent = processes_.current_psp;
+  const FarPtr parent_dta = processes_.dta;
   LoadedProgram* raw = loaded.get();
-  const std::string name = BaseName(p.path());
-  const FarPtr entry = p.code().Bind(
-      name + " main", [raw](Machine&) { raw->program->Main(*raw->process); }, NativeReturn::kRetf);
+  FarPtr entry;
+  if (raw->program) {
+    const std::string name = ProgramBaseName(p.path());
+    entry = p.code().Bind(
+        name + " main", [raw](Machine&) { raw->program->Main(*raw->process); },
+        NativeReturn::kRetf);
+  }
 
   // A program's routines go when it ends, however it ends, unless it stays resident.
   struct Release {
@@ -308,19 +261,24 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   ProcessExit exit{};
   {
     ExecScope scope(*this, inside_call);
-    current_psp_ = child;
-    dta_ = FarPtr(child, psp::kDefaultDta);
+    processes_.current_psp = child;
+    processes_.dta = FarPtr(child, psp::kDefaultDta);
     Registers& r = cpu.r;
     r = Registers{};
-    r.ss = p.initial_stack().segment();
-    r.sp = p.initial_stack().offset();
-    cpu.Push(child);
-    cpu.Push(psp::kInt20);
+    if (raw->program) {
+      r.ss = p.initial_stack().segment();
+      r.sp = p.initial_stack().offset();
+      cpu.Push(child);
+      cpu.Push(psp::kInt20);
+      r.ds = child;
+      r.es = child;
+      r.cs = entry.segment();
+      r.ip = entry.offset();
+    } else {
+      r = raw->start;
+    }
+    // Nothing returns to the native caller: every program ends through DOS.
     const uint16_t above_return = static_cast<uint16_t>(r.sp + 4);
-    r.ds = child;
-    r.es = child;
-    r.cs = entry.segment();
-    r.ip = entry.offset();
     r.flags = flag::kReserved1 | flag::kInterrupt;
     try {
       cpu.RunUntilReturn(r.ss, above_return);
@@ -330,17 +288,17 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
     }
   }
   cpu.r = saved;
-  current_psp_ = parent;
-  dta_ = parent_dta;
+  processes_.current_psp = parent;
+  processes_.dta = parent_dta;
   if (exit.psp != child) {
     // Another process (a resident one whose PSP a popup had made current) ended; this
     // child's code was unwound with it, so it ends too.
     EndProcess(child, exit_type::kNormal, 0);
   } else if (exit.type == exit_type::kResident) {
-    residents_[child] = std::move(loaded);
+    processes_.KeepResident(child, std::move(loaded));
   }
-  exit_code_ = exit.code;
-  exit_type_ = exit.type;
+  processes_.exit_code = exit.code;
+  processes_.exit_type = exit.type;
   return {error::kNone, exit.code, exit.type};
 }
 
@@ -359,7 +317,9 @@ ExecResult Dos::Execute(std::string_view path, std::string_view tail) {
 void Dos::ServeExec(DosCall& c) {
   Registers& r = c.r;
   Memory& mem = m_.memory();
-  if (r.al() != 0) {
+  const uint8_t mode = r.al();
+  if (mode != exec_mode::kLoadAndRun && mode != exec_mode::kLoadOnly &&
+      mode != exec_mode::kOverlay) {
     Fail(c, error::kInvalidFunction);
     return;
   }
@@ -368,6 +328,7 @@ void Dos::ServeExec(DosCall& c) {
     Fail(c, error::kPathNotFound);
     return;
   }
+  if (mode == exec_mode::kOverlay) return ServeOverlay(c, *path);
   const FarPtr block(r.es, r.bx);
   const uint16_t environment = mem.ReadWord(block + exec_block::kEnvironment);
   const FarPtr tail_at = mem.ReadFarPtr(block + exec_block::kTail);
@@ -389,13 +350,60 @@ void Dos::ServeExec(DosCall& c) {
     return;
   }
   SetVector(dosvec::kTerminateAddress, return_address);
+  if (mode == exec_mode::kLoadOnly) return LoadOnly(c, std::move(loaded));
   RunChild(std::move(loaded), true);
   c.carry = false;
 }
 
+// 4B01h: the program stays loaded with its PSP current, and the caller gets its start
+// registers (its initial AX on top of its stack) to run it itself.
+void Dos::LoadOnly(DosCall& c, std::unique_ptr<LoadedProgram> loaded) {
+  Memory& mem = m_.memory();
+  const uint16_t child = loaded->process->psp();
+  if (loaded->program) {
+    // One of the PC's own programs: its entry is a native routine, never run this way.
+    EndProcess(child, exit_type::kNormal, 0);
+    Note("INT 21h function 4B01h (load program) of a built-in program is not provided");
+    return Fail(c, error::kInvalidFunction);
+  }
+  Registers& start = loaded->start;
+  start.sp = static_cast<uint16_t>(start.sp - 2);
+  mem.WriteWord(FarPtr(start.ss, start.sp), start.ax);
+  const FarPtr block(c.r.es, c.r.bx);
+  mem.WriteFarPtr(block + exec_block::kStack, FarPtr(start.ss, start.sp));
+  mem.WriteFarPtr(block + exec_block::kEntry, FarPtr(start.cs, start.ip));
+  processes_.KeepDetached(child, std::move(loaded));
+  processes_.current_psp = child;
+  processes_.dta = FarPtr(child, psp::kDefaultDta);
+  c.carry = false;
+}
+
+void Dos::EndDetached(uint16_t seg, uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
+  Memory& mem = m_.memory();
+  Cpu& cpu = m_.cpu();
+  const uint16_t parent = mem.ReadWord(FarPtr(seg, psp::kParent));
+  const FarPtr resume = mem.ReadFarPtr(FarPtr(seg, psp::kTerminate));
+  EndProcess(seg, type, keep_paragraphs);
+  std::unique_ptr<LoadedProgram> loaded = processes_.TakeDetached(seg);
+  if (type == exit_type::kResident) processes_.KeepResident(seg, std::move(loaded));
+  processes_.exit_code = code;
+  processes_.exit_type = type;
+  processes_.current_psp = parent;
+  processes_.dta = FarPtr(parent, psp::kDefaultDta);
+  // As DOS does: back on the stack of the parent's last call, whose return address becomes
+  // the terminate address.
+  const FarPtr stack = mem.ReadFarPtr(FarPtr(parent, psp::kSavedStack));
+  mem.WriteWord(stack + frame::kIp, resume.offset());
+  mem.WriteWord(stack + frame::kCs, resume.segment());
+  cpu.r.ss = stack.segment();
+  cpu.r.sp = stack.offset();
+  throw DetachedExit{};
+}
+
 void Dos::Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
-  const uint16_t seg = current_psp_;
-  if (exec_depth_ == 0 || seg == root_psp_) {
+  const uint16_t seg = processes_.current_psp;
+  if (processes_.IsDetached(seg)) EndDetached(seg, code, type, keep_paragraphs);
+  if (processes_.exec_depth == 0 || seg == processes_.root_psp) {
     Fault("process " + HexWord(seg) + "h ended (exit code " + HexByte(code) + "h, type " +
           std::to_string(type) + ") with no parent waiting for it; " + m_.regs().ToString());
   }
@@ -418,33 +426,16 @@ void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
     }
     return;
   }
-  CloseAllHandles(seg);
+  handles_.CloseAll(seg);
+  CloseFcbFilesOf(seg);
   arena_.FreeOwnedBy(seg);
-}
-
-void Dos::SweepRemovedResidents() {
-  if (residents_.empty()) return;
-  const auto chain = arena_.Walk();
-  if (!chain) return;
-  for (auto it = residents_.begin(); it != residents_.end();) {
-    const uint16_t seg = it->first;
-    const bool kept = std::any_of(chain->begin(), chain->end(), [seg](const MemoryBlock& b) {
-      return b.segment() == seg && b.owner == seg;
-    });
-    if (kept) {
-      ++it;
-    } else {
-      it->second->process->code().ReleaseAll();
-      it = residents_.erase(it);
-    }
-  }
 }
 
 void Dos::ServeMemory(DosCall& c) {
   Registers& r = c.r;
   switch (c.function) {
     case fn::kAllocate: {
-      const AllocResult got = arena_.Allocate(current_psp_, r.bx);
+      const AllocResult got = arena_.Allocate(processes_.current_psp, r.bx);
       if (got.error) {
         Fail(c, got.error);
         if (got.error == error::kInsufficientMemory) r.bx = got.largest;

@@ -266,7 +266,7 @@ struct FileSystem::Impl {
     if (file_table.in_use() == file_table.size()) {
       return Failed<uint16_t>(Fail(error::kTooManyOpenFiles));
     }
-    std::optional<HostFile> host = HostFile::Open(path, flags | O_NOFOLLOW);
+    std::optional<HostFile> host = HostFile::Open(drives[drive]->folder, path, flags);
     if (!host) return Failed<uint16_t>(Fail(HostErrorCode(errno)));
     OpenFile file;
     file.drive = drive;
@@ -295,9 +295,9 @@ struct FileSystem::Impl {
     if (!dirs.empty()) {
       const std::vector<DirName> parent(dirs.begin(), dirs.end() - 1);
       const std::optional<fs::path> parent_dir = drive.folder.Directory(parent);
-      const std::optional<HostEntry> here = HostFolder::Describe(*dir, DotName());
+      const std::optional<HostEntry> here = drive.folder.Describe(*dir, DotName());
       const std::optional<HostEntry> up =
-          parent_dir ? HostFolder::Describe(*parent_dir, DotDotName()) : std::nullopt;
+          parent_dir ? drive.folder.Describe(*parent_dir, DotDotName()) : std::nullopt;
       const DosStamp here_stamp = here ? here->stamp : DosStamp{};
       list.push_back(
           FoundEntry{.name = DotName(), .attributes = attr::kDirectory, .stamp = here_stamp});
@@ -426,8 +426,7 @@ FsStatus FileSystem::MakeDirectory(std::string_view dos_path) {
   if (!parent) return Fail(error::kPathNotFound);
   if (drive->folder.Find(*parent, name).found != Found::kNo) return Fail(error::kAccessDenied);
   if (auto refused = Impl::WriteRefused(*drive, path.drive)) return *refused;
-  std::error_code ec;
-  if (!fs::create_directory(*parent / DisplayName(name), ec) || ec) {
+  if (!drive->folder.MakeDirectory(*parent / DisplayName(name))) {
     return Fail(error::kAccessDenied);
   }
   return {};
@@ -454,8 +453,7 @@ FsStatus FileSystem::RemoveDirectory(std::string_view dos_path) {
   }
   if (auto refused = Impl::WriteRefused(*drive, path.drive)) return *refused;
   if (!drive->folder.HostDirectoryEmpty(lookup.entry.host)) return Fail(error::kAccessDenied);
-  std::error_code ec;
-  if (!fs::remove(lookup.entry.host, ec) || ec) return Fail(error::kAccessDenied);
+  if (!drive->folder.Remove(lookup.entry.host, true)) return Fail(error::kAccessDenied);
   return {};
 }
 
@@ -520,9 +518,7 @@ FsResult<uint16_t> FileSystem::Create(std::string_view dos_path, uint8_t attribu
   FsResult<uint16_t> opened = impl_->OpenHost(host, flags, drive, access::kReadWrite);
   if (opened.ok() && (attributes & attr::kReadOnly)) {
     // The handle stays writable; the file is read-only from now on.
-    std::error_code ec;
-    fs::permissions(host, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove, ec);
+    impl_->file_table.Get(opened.value)->host->ClearWriteBits();
   }
   return opened;
 }
@@ -613,6 +609,25 @@ DeviceKind FileSystem::KindOf(uint16_t sft) const {
   return file->kind;
 }
 
+FsResult<DosStamp> FileSystem::GetStamp(uint16_t sft) const {
+  const OpenFile* file = impl_->file_table.Get(sft);
+  if (file == nullptr) return Failed<DosStamp>(Fail(error::kInvalidHandle));
+  if (file->kind != DeviceKind::kFile) return Failed<DosStamp>(Fail(error::kInvalidFunction));
+  if (!file->host) return Done(kBuiltinStamp);
+  const auto when = file->host->ModifiedTime();
+  return Done(when ? DosStampOf(*when) : kFirstDosStamp);
+}
+
+FsStatus FileSystem::SetStamp(uint16_t sft, DosStamp stamp) {
+  OpenFile* file = impl_->file_table.Get(sft);
+  if (file == nullptr) return Fail(error::kInvalidHandle);
+  if (file->kind != DeviceKind::kFile) return Fail(error::kInvalidFunction);
+  if (!file->host || !file->CanWrite()) return Fail(error::kAccessDenied);
+  const auto when = HostTimeOf(stamp);
+  if (!when || !file->host->SetModifiedTime(*when)) return Fail(error::kAccessDenied);
+  return {};
+}
+
 bool FileSystem::IsOpen(uint16_t sft) const {
   return impl_->file_table.Get(sft) != nullptr;
 }
@@ -643,8 +658,7 @@ FsStatus FileSystem::Delete(std::string_view dos_path) {
   }
   if (auto refused = Impl::WriteRefused(*at.drive, at.path.drive)) return *refused;
   // The name goes, not what a link inside the folder points at.
-  std::error_code ec;
-  if (!fs::remove(entry.place, ec) || ec) return Fail(error::kAccessDenied);
+  if (!at.drive->folder.Remove(entry.place, false)) return Fail(error::kAccessDenied);
   return {};
 }
 
@@ -683,9 +697,9 @@ FsStatus FileSystem::Rename(std::string_view from, std::string_view to) {
     }
   }
   if (auto refused = Impl::WriteRefused(drive, number)) return *refused;
-  std::error_code ec;
-  fs::rename(entry.place, new_at.dir / DisplayName(*new_at.path.leaf), ec);
-  if (ec) return Fail(error::kAccessDenied);
+  if (!drive.folder.Rename(entry.place, new_at.dir / DisplayName(*new_at.path.leaf))) {
+    return Fail(error::kAccessDenied);
+  }
   return {};
 }
 
@@ -726,15 +740,9 @@ FsStatus FileSystem::SetAttributes(std::string_view dos_path, uint8_t attributes
   if (at.lookup.found == Found::kRefused) return Fail(error::kAccessDenied);
   if (auto refused = Impl::WriteRefused(*at.drive, at.path.drive)) return *refused;
   if (at.lookup.entry.directory) return {};  // directories keep their host modes
-  std::error_code ec;
-  if (attributes & attr::kReadOnly) {
-    fs::permissions(at.lookup.entry.host,
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove, ec);
-  } else {
-    fs::permissions(at.lookup.entry.host, fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!at.drive->folder.SetWritable(at.lookup.entry.host, !(attributes & attr::kReadOnly))) {
+    return Fail(error::kAccessDenied);
   }
-  if (ec) return Fail(error::kAccessDenied);
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -17,10 +18,11 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the host's umask
 
 }  // namespace
 
-std::optional<HostFile> HostFile::Open(const std::filesystem::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) return std::nullopt;
-  return HostFile(fd);
+std::optional<HostFile> HostFile::Open(const HostFolder& folder, const std::filesystem::path& path,
+                                       int flags) {
+  std::optional<HostFd> fd = folder.Open(path, flags, kNewFileMode);
+  if (!fd) return std::nullopt;
+  return HostFile(fd->release());
 }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
@@ -64,6 +66,23 @@ uint64_t HostFile::Size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return 0;
   return static_cast<uint64_t>(info.st_size);
+}
+
+std::optional<std::time_t> HostFile::ModifiedTime() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return std::nullopt;
+  return info.st_mtime;
+}
+
+bool HostFile::SetModifiedTime(std::time_t when) {
+  const std::array<timespec, 2> times{timespec{when, 0}, timespec{when, 0}};
+  return ::futimens(fd_, times.data()) == 0;
+}
+
+bool HostFile::ClearWriteBits() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return false;
+  return ::fchmod(fd_, info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & ~S_IFMT) == 0;
 }
 
 bool HostFile::Resize(uint64_t size) {

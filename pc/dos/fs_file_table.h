@@ -4,20 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "pc/dos/file_system.h"
+#include "pc/dos/fs_host_folder.h"
 
 namespace pc::dos {
 
 // A host file descriptor, closed when the object goes.
 class HostFile {
  public:
-  // flags as for open(2); absent with errno set when the host refuses.
-  static std::optional<HostFile> Open(const std::filesystem::path& path, int flags);
+  // A resolved path inside the folder, opened beneath it (flags as for open(2)); absent
+  // with errno set when the host refuses.
+  static std::optional<HostFile> Open(const HostFolder& folder, const std::filesystem::path& path,
+                                      int flags);
   HostFile(HostFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   HostFile& operator=(HostFile&& other) noexcept;
   HostFile(const HostFile&) = delete;
@@ -29,6 +33,11 @@ class HostFile {
   size_t WriteAt(uint64_t position, std::span<const uint8_t> in);
   uint64_t Size() const;
   bool Resize(uint64_t size);
+  // The host's modification time, and setting it (DOS's file date and time).
+  std::optional<std::time_t> ModifiedTime() const;
+  bool SetModifiedTime(std::time_t when);
+  // The file becomes read-only on the host (its write bits cleared).
+  bool ClearWriteBits();
 
  private:
   explicit HostFile(int fd) : fd_(fd) {}

@@ -1,8 +1,13 @@
 #include "pc/dos/fs_host_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <map>
 #include <string>
@@ -16,22 +21,44 @@ namespace {
 
 constexpr auto kDirectoryOptions = fs::directory_options::skip_permission_denied;
 
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr int kStatOnly = O_PATH;
+
+// Calls `each` with every name of a directory opened beneath the folder ("." and ".."
+// left out); false when it cannot be opened.
+template <typename Each>
+bool ForEachName(const std::optional<HostFd>& dir, Each each) {
+  if (!dir) return false;
+  const int fd = ::dup(dir->get());
+  if (fd < 0) return false;
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!each(name)) break;
+  }
+  ::closedir(stream);
+  return true;
+}
+
 // The host name DOS sees for each visible name of a directory: upper-case spelling first,
 // else the first in byte order.
-std::map<DirName, std::string> VisibleNames(const fs::path& dir) {
+std::map<DirName, std::string> VisibleNames(const std::optional<HostFd>& dir) {
   std::map<DirName, std::string> chosen;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, kDirectoryOptions, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string host_name = it->path().filename().string();
+  ForEachName(dir, [&chosen](const std::string& host_name) {
     const std::optional<DirName> name = VisibleHostName(host_name);
-    if (!name) continue;
+    if (!name) return true;
     auto [slot, inserted] = chosen.emplace(*name, host_name);
-    if (inserted) continue;
+    if (inserted) return true;
     const std::string upper = DisplayName(*name);
-    if (slot->second == upper) continue;
+    if (slot->second == upper) return true;
     if (host_name == upper || host_name < slot->second) slot->second = host_name;
-  }
+    return true;
+  });
   return chosen;
 }
 
@@ -65,9 +92,10 @@ std::optional<fs::path> HostFolder::Directory(const std::vector<DirName>& dirs) 
   return current;
 }
 
-std::optional<HostEntry> HostFolder::Describe(const fs::path& resolved, const DirName& name) {
+std::optional<HostEntry> HostFolder::Describe(const fs::path& resolved, const DirName& name) const {
+  const std::optional<HostFd> fd = Open(resolved, kStatOnly);
   struct stat info {};
-  if (::stat(resolved.c_str(), &info) != 0) return std::nullopt;
+  if (!fd || ::fstat(fd->get(), &info) != 0) return std::nullopt;
   HostEntry entry;
   entry.name = name;
   entry.host = resolved;
@@ -84,6 +112,60 @@ std::optional<HostEntry> HostFolder::Describe(const fs::path& resolved, const Di
   entry.size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size),
                                                         std::numeric_limits<uint32_t>::max()));
   return entry;
+}
+
+std::optional<HostFd> HostFolder::Open(const fs::path& path, int flags, mode_t mode) const {
+  const std::optional<fs::path> root = Root();
+  if (!root) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  return OpenBeneath(*root, path, flags, mode);
+}
+
+bool HostFolder::Remove(const fs::path& place, bool directory) const {
+  const std::optional<fs::path> root = Root();
+  if (!root) return false;
+  const std::optional<PlaceBeneath> at = OpenParentBeneath(*root, place);
+  return at && ::unlinkat(at->dir.get(), at->name.c_str(), directory ? AT_REMOVEDIR : 0) == 0;
+}
+
+bool HostFolder::Rename(const fs::path& from, const fs::path& to) const {
+  const std::optional<fs::path> root = Root();
+  if (!root) return false;
+  const std::optional<PlaceBeneath> old_at = OpenParentBeneath(*root, from);
+  const std::optional<PlaceBeneath> new_at = OpenParentBeneath(*root, to);
+  if (!old_at || !new_at) return false;
+  if (::renameat2(old_at->dir.get(), old_at->name.c_str(), new_at->dir.get(), new_at->name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without RENAME_NOREPLACE: the lookup found no entry under the new name.
+  struct stat info {};
+  if (::fstatat(new_at->dir.get(), new_at->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return false;
+  }
+  return ::renameat(old_at->dir.get(), old_at->name.c_str(), new_at->dir.get(),
+                    new_at->name.c_str()) == 0;
+}
+
+bool HostFolder::MakeDirectory(const fs::path& path) const {
+  constexpr mode_t kNewDirectoryMode = 0777;  // narrowed by the host's umask
+  const std::optional<fs::path> root = Root();
+  if (!root) return false;
+  const std::optional<PlaceBeneath> at = OpenParentBeneath(*root, path);
+  return at && ::mkdirat(at->dir.get(), at->name.c_str(), kNewDirectoryMode) == 0;
+}
+
+bool HostFolder::SetWritable(const fs::path& path, bool writable) const {
+  const std::optional<HostFd> fd = Open(path, kStatOnly);
+  struct stat info {};
+  if (!fd || ::fstat(fd->get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~kWriteBits);
+  // A descriptor opened with O_PATH takes no fchmod; its /proc link names the very file.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd->get());
+  return ::chmod(self.c_str(), mode & ~S_IFMT) == 0;
 }
 
 HostLookup HostFolder::Resolve(const fs::path& root, const fs::path& candidate,
@@ -109,12 +191,11 @@ HostLookup HostFolder::Resolve(const fs::path& root, const fs::path& candidate,
 HostLookup HostFolder::Find(const fs::path& dir, const DirName& name) const {
   const std::optional<fs::path> root = Root();
   if (!root) return {};
-  std::error_code ec;
   const fs::path exact = dir / DisplayName(name);
-  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
-    return Resolve(*root, exact, name);
-  }
-  const std::map<DirName, std::string> names = VisibleNames(dir);
+  const std::optional<HostFd> exact_fd = OpenBeneath(*root, exact, kStatOnly);
+  if (exact_fd) return Resolve(*root, exact, name);
+  const std::map<DirName, std::string> names =
+      VisibleNames(OpenBeneath(*root, dir, O_RDONLY | O_DIRECTORY));
   const auto it = names.find(name);
   if (it == names.end()) return {};
   return Resolve(*root, dir / it->second, name);
@@ -124,7 +205,8 @@ std::vector<HostEntry> HostFolder::List(const fs::path& dir) const {
   std::vector<HostEntry> entries;
   const std::optional<fs::path> root = Root();
   if (!root) return entries;
-  for (const auto& [name, host_name] : VisibleNames(dir)) {
+  for (const auto& [name, host_name] :
+       VisibleNames(OpenBeneath(*root, dir, O_RDONLY | O_DIRECTORY))) {
     const HostLookup lookup = Resolve(*root, dir / host_name, name);
     if (lookup.found == Found::kYes) entries.push_back(lookup.entry);
   }
@@ -132,8 +214,12 @@ std::vector<HostEntry> HostFolder::List(const fs::path& dir) const {
 }
 
 bool HostFolder::HostDirectoryEmpty(const fs::path& dir) const {
-  std::error_code ec;
-  return fs::is_empty(dir, ec) && !ec;
+  bool empty = true;
+  const bool read = ForEachName(Open(dir, O_RDONLY | O_DIRECTORY), [&empty](const std::string&) {
+    empty = false;
+    return false;
+  });
+  return read && empty;
 }
 
 uint64_t HostFolder::UsedBytes() const {

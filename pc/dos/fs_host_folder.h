@@ -2,7 +2,9 @@
 // host entries whose names are valid 8.3 names (in any case) are visible; others do not
 // exist for DOS. Of names that differ only in case, the one written in upper case wins,
 // else the first in byte order. Every resolved path is checked to lie inside the folder,
-// so a symbolic link that leads out is refused rather than followed.
+// so a symbolic link that leads out is refused rather than followed; and every host call
+// after the lookup reaches its path from the folder's descriptor with no link followed
+// (fs_beneath.h), so a link swapped in meanwhile cannot lead out either.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/dos/fs_beneath.h"
 #include "pc/dos/fs_dos_time.h"
 #include "pc/dos/fs_names.h"
 
@@ -55,8 +58,18 @@ class HostFolder {
   // The sum of the sizes of all files in the folder, for the drive's quota.
   uint64_t UsedBytes() const;
   // Describes a resolved host path as a directory entry with the given DOS name.
-  static std::optional<HostEntry> Describe(const std::filesystem::path& resolved,
-                                           const DirName& name);
+  std::optional<HostEntry> Describe(const std::filesystem::path& resolved,
+                                    const DirName& name) const;
+
+  // The host calls, on resolved paths inside the folder (an entry's `host` or `place`, or
+  // a resolved directory and a new name). Each fails, errno set, rather than follow a link.
+  std::optional<HostFd> Open(const std::filesystem::path& path, int flags, mode_t mode = 0) const;
+  bool Remove(const std::filesystem::path& place, bool directory) const;
+  // Never replaces an entry that is there.
+  bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  bool MakeDirectory(const std::filesystem::path& path) const;
+  // Sets or clears the write bits of a plain file (the DOS read-only attribute).
+  bool SetWritable(const std::filesystem::path& path, bool writable) const;
 
  private:
   HostLookup Resolve(const std::filesystem::path& root, const std::filesystem::path& candidate,

@@ -135,6 +135,9 @@ TEST(DosCalls, TrueVersionFromFiveOn) {
 struct UnknownCase {
   DosVersion version;
   uint16_t ax;
+  // The note the call leaves, once however often it is made; empty for a function that
+  // the version predates (that answer is the version's own).
+  std::string_view note;
 };
 
 class UnknownFunctions : public ::testing::TestWithParam<UnknownCase> {};
@@ -147,14 +150,24 @@ TEST_P(UnknownFunctions, AnswerAlZeroWithCarryAndNoFault) {
   EXPECT_TRUE(r.carry());
   EXPECT_EQ(r.bx, 0xBEEF) << "registers other than AL untouched";
   EXPECT_EQ(d.dos().last_error().code, error::kInvalidFunction);
+  d.Int21(GetParam().ax);
+  if (GetParam().note.empty()) {
+    EXPECT_TRUE(d.dos().notes().empty());
+  } else {
+    ASSERT_EQ(d.dos().notes().size(), 1u);
+    EXPECT_EQ(d.dos().notes()[0], GetParam().note);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, UnknownFunctions,
-                         ::testing::Values(UnknownCase{DosVersion::k6_22, 0x6F00},
-                                           UnknownCase{DosVersion::k6_22, 0xFF00},
-                                           UnknownCase{DosVersion::k3_30, 0x0300},
-                                           UnknownCase{DosVersion::k2_11, 0x6200},    // 3.00+
-                                           UnknownCase{DosVersion::k2_11, 0x5900}));  // 3.00+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, UnknownFunctions,
+    ::testing::Values(
+        UnknownCase{DosVersion::k6_22, 0x6F00, "INT 21h function 6Fh is not a DOS function"},
+        UnknownCase{DosVersion::k6_22, 0xFF00, "INT 21h function FFh is not a DOS function"},
+        UnknownCase{DosVersion::k3_30, 0x5200,
+                    "INT 21h function 52h (get list of lists) is not provided"},
+        UnknownCase{DosVersion::k2_11, 0x6200, ""},    // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x5900, ""}));  // 3.00+
 
 TEST(DosCalls, ExtendedErrorDescribesTheLastFailure) {
   DosMachine d;

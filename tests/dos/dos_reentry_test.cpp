@@ -139,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Reentry, TheFaultReportNamesTheCallsTheFlagsAndTheCaller) {
   std::string report;
   ASSERT_FALSE(NestedCallReturns({"", C::kInsideCall, k622, 0x3D, false}, &report));
-  EXPECT_NE(report.find("function 3Dh"), std::string::npos) << report;
-  EXPECT_NE(report.find("function 02h is in progress"), std::string::npos) << report;
+  EXPECT_NE(report.find("function 3Dh (open file) called"), std::string::npos) << report;
+  EXPECT_NE(report.find("function 02h (write character) is in progress"), std::string::npos)
+      << report;
   EXPECT_NE(report.find("InDOS=01h"), std::string::npos) << report;
   EXPECT_NE(report.find("critical-error byte=00h"), std::string::npos) << report;
   // The caller is the test's INT 10h hook, native code, which calls through the CPU's

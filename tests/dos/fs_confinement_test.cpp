@@ -1,9 +1,15 @@
 // Hostile names: whatever a program passes, nothing outside the drive's folder is read,
 // written, created, removed or changed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "pc/dos/fs_beneath.h"
 #include "pc/fault.h"
 #include "tests/dos/fs_test_support.h"
 
@@ -154,6 +160,77 @@ TEST_F(FsPathConfinement, LinksInsideTheFolderWork) {
   EXPECT_TRUE(f.Delete("ALIAS.TXT").ok());
   EXPECT_FALSE(fs::exists(fs::symlink_status(c_dir() / "ALIAS.TXT")));
   EXPECT_EQ(testing::ReadHostFile(c_dir() / "SUB" / "REAL.TXT"), "real");
+}
+
+// A path checked once and then swapped: the walk from the folder's descriptor stops at
+// the link instead of following it out.
+TEST_F(FsPathConfinement, APathSwappedAfterItsLookupIsNotFollowed) {
+  const fs::path root = fs::canonical(c_dir());
+  testing::WriteHostFile(root / "SUB" / "FILE.TXT", "inside");
+  ASSERT_TRUE(OpenBeneath(root, root / "SUB" / "FILE.TXT", O_RDONLY).has_value());
+  ASSERT_TRUE(OpenBeneath(root, root, O_RDONLY | O_DIRECTORY).has_value());
+  fs::rename(root / "SUB", root / "OLDSUB");
+  fs::create_directory_symlink(outside_, root / "SUB");
+  testing::WriteHostFile(outside_ / "FILE.TXT", "outside");
+  const struct {
+    fs::path path;
+    int flags;
+  } kCases[] = {
+      {root / "SUB" / "FILE.TXT", O_RDONLY},
+      {root / "SUB" / "NEW.TXT", O_RDWR | O_CREAT | O_EXCL},
+      {root / "SUB", O_RDONLY | O_DIRECTORY},
+      {root / "LINKFILE.TXT", O_RDONLY},  // a link as the last name
+      {outside_ / "canary.txt", O_RDONLY},
+      {root / ".." / "outside" / "canary.txt", O_RDONLY},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path.string());
+    EXPECT_FALSE(OpenBeneath(root, c.path, c.flags, 0666).has_value());
+  }
+  EXPECT_FALSE(OpenParentBeneath(root, root / "SUB" / "FILE.TXT").has_value());
+  EXPECT_FALSE(fs::exists(outside_ / "NEW.TXT"));
+}
+
+// The same with the file system's own calls, while another process swaps a directory of
+// the drive with a link leading out as fast as it can.
+TEST_F(FsPathConfinement, NoOperationEscapesWhileADirectoryIsSwappedForALink) {
+  const fs::path root = fs::canonical(c_dir());
+  fs::create_directory_symlink(outside_, root / "SWAP");
+  testing::WriteHostFile(root / "SUB" / "OLD.TXT", "old");
+  testing::WriteHostFile(outside_ / "OLD.TXT", "outside");
+  const auto outside_before = TreeSnapshot(outside_);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      renameat2(AT_FDCWD, (root / "SUB").c_str(), AT_FDCWD, (root / "SWAP").c_str(),
+                RENAME_EXCHANGE);
+    }
+  });
+  FileSystem& f = files();
+  constexpr int kRounds = 1000;
+  for (int round = 0; round < kRounds; ++round) {
+    const FsResult<uint16_t> created = f.Create("SUB\\NEW.TXT", 0);
+    if (created.ok()) {
+      f.Write(created.value, testing::Bytes("PWNED"));
+      f.Close(created.value);
+    }
+    const FsResult<uint16_t> opened = f.Open("SUB\\OLD.TXT", 2);
+    if (opened.ok()) {
+      f.Write(opened.value, testing::Bytes("PWNED"));
+      f.Close(opened.value);
+    }
+    f.SetAttributes("SUB\\OLD.TXT", attr::kReadOnly);
+    f.SetAttributes("SUB\\OLD.TXT", 0);
+    f.Rename("SUB\\NEW.TXT", "SUB\\MOVED.TXT");
+    f.Delete("SUB\\MOVED.TXT");
+    f.Delete("SUB\\NEW.TXT");
+    f.MakeDirectory("SUB\\NEWDIR");
+    f.RemoveDirectory("SUB\\NEWDIR");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(TreeSnapshot(outside_), outside_before);
+  EXPECT_EQ(f.entries_in_use(), 0);
 }
 
 TEST_F(FsPathConfinement, AMissingFolderIsNoWayToTheHostRoot) {

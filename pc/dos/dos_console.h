@@ -1,0 +1,79 @@
+// The console part of the kernel: functions 01h-0Ch, reads and writes of CON through
+// handles, the line editor, Ctrl-C and Ctrl-Break. Keys come from the keyboard BIOS and
+// characters go out through the video BIOS; standard input and output that a program
+// redirected to a file or device are read and written through the handle table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pc/address.h"
+#include "pc/registers.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace pc::dos {
+
+class Dos;
+struct DosCall;
+
+// Ctrl-C seen during a call: unwinds to the INT 21h entry, which runs INT 23h.
+struct CtrlCSignal {};
+
+class DosConsole {
+ public:
+  DosConsole(Dos& dos, Machine& machine) : dos_(dos), m_(machine) {}
+  DosConsole(const DosConsole&) = delete;
+  DosConsole& operator=(const DosConsole&) = delete;
+
+  // Functions 01h-09h, 0Bh and 0Ch, and 0Ah.
+  void Serve(DosCall& c);
+  void ServeBufferedInput(DosCall& c);
+  // CON through a handle.
+  uint16_t ReadCon(FarPtr buffer, uint16_t count, bool raw);
+  uint16_t WriteCon(FarPtr buffer, uint16_t count, bool raw);
+  // Whether CON has input waiting (IOCTL 4406h).
+  bool InputReady();
+
+  // Ctrl-C: the check DOS makes (a Ctrl-C or Ctrl-Break waiting throws CtrlCSignal), and
+  // the INT 23h call after it, which tells whether the program goes on.
+  void CheckCtrlC();
+  bool RunCtrlCHandler(const Registers& entry);
+  void AfterCtrlCHandler();
+  void OnCtrlBreak() { break_pending_ = true; }
+  void set_ctrl_c_pad(FarPtr at) { ctrl_c_pad_ = at; }
+
+  bool break_checking() const { return break_checking_; }
+  void set_break_checking(bool on) { break_checking_ = on; }
+
+ private:
+  std::optional<uint16_t> PollKey();
+  uint16_t ReadKey();
+  void IdleOnce();
+  uint8_t WaitChar(bool check_ctrl_c);
+  bool CharReady();
+  [[noreturn]] void SignalCtrlC();
+  void Teletype(uint8_t ch);
+  void ConsoleOut(uint8_t ch, bool cooked);
+  void WriteStdout(uint8_t ch, bool cooked);
+  uint8_t ReadStdin(bool check_ctrl_c, bool echo);
+  std::optional<uint16_t> StdSft(uint8_t handle);
+  std::string ReadLine(uint8_t capacity);
+  void EchoControl(uint8_t ch);
+
+  Dos& dos_;
+  Machine& m_;
+  bool break_checking_ = false;
+  bool break_pending_ = false;
+  uint8_t console_column_ = 0;
+  std::optional<uint8_t> pending_scan_;
+  std::string con_input_;
+  FarPtr ctrl_c_pad_;
+  uint16_t ctrl_c_expected_sp_ = 0;
+  bool ctrl_c_abort_ = false;
+};
+
+}  // namespace pc::dos
