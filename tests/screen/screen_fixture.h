@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 #include "pc/bios/video_services.h"
 #include "pc/dos/dos_program.h"
 #include "pc/keys.h"
