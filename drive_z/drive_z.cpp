@@ -23,6 +23,15 @@ void RegisterPrograms(dos::ProgramRegistry& registry) {
   registry.Add(shell::MoreProgram());
   registry.Add(shell::FindProgram());
   registry.Add(shell::SortProgram());
+  registry.Add(shell::HelpProgram());
+  registry.Add(shell::TreeProgram());
+  registry.Add(shell::DelTreeProgram());
+  registry.Add(shell::ChoiceProgram());
+  registry.Add(shell::MoveProgram());
+  registry.Add(shell::XCopyProgram());
+  registry.Add(shell::FcProgram());
+  registry.Add(shell::MemProgram());
+  registry.Add(shell::AttribProgram());
   tsr::RegisterTsrPrograms(registry);
   qview::RegisterQview(registry);
 }

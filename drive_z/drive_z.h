@@ -8,7 +8,9 @@
 //   DISKBUSY.COM keeps a disk BIOS call in progress for some seconds
 //   DOSBUSY.COM  keeps DOS busy (InDOS 1) for some seconds
 //   SK.COM       a resident program with SideKick's timer entry
-//   MORE.COM, FIND.COM, SORT.COM   the filters of pipes          pc/shell/programs/
+//   MORE.COM, FIND.COM, SORT.COM   the filters of pipes
+//   HELP, TREE, DELTREE, CHOICE, MOVE, XCOPY, FC, MEM, ATTRIB   as DOS has them
+//                                                                 pc/shell/programs/
 //   MODLIST.COM  lists the modules of the TSR manager
 //   POPDEMO.COM  a resident popup on Alt-P                        tsr/programs/
 //   QVIEW.EXE    shows a snapshot file                            qview/
