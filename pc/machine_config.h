@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "pc/clock.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 #include "pc/video/video_adapter.h"
 
 namespace pc {

@@ -8,8 +8,8 @@
 
 #include "pc/address.h"
 #include "pc/clock.h"
+#include "pc/cpu/native.h"
 #include "pc/firmware.h"
-#include "pc/native.h"
 
 namespace pc {
 
