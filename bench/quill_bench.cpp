@@ -15,7 +15,7 @@
 #include "pc/driver.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
-#include "pc/shell/shell_programs.h"
+#include "drive_z/drive_z.h"
 
 namespace pc::quill {
 namespace {
@@ -44,7 +44,7 @@ struct QuillAtThePrompt {
     c.letter = 'C';
     c.folder = folder;
     config.drives = {c};
-    shell::AddShellPrograms(config);
+    drive_z::AddTo(config);
     MachineConfig machine;
     machine.boot = dos::MakeDosBoot(config);
     driver = std::make_unique<Driver>(machine);

@@ -2,10 +2,10 @@
 // BIOS when direct writing is off or a multitasker's shadow buffer is in use), its shape
 // through INT 10h, and saving and restoring both.
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 #include "pc/bios/video_modes.h"
 #include "pc/bios/video_services.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "screen/screen_calls.h"
 #include "screen/screen_unit.h"
@@ -91,7 +91,7 @@ void ScreenUnit::SetUnderlineCursor() {
   namespace cl = cursor_lines;
   if (SmallFontActive()) {
     SetCursorShape(cl::kSmallUnderlineStart, cl::kSmallUnderlineEnd);
-  } else if ((VideoMode & 0xFF) == video::kMonoTextMode) {
+  } else if ((VideoMode & kModeByteMask) == video::kMonoTextMode) {
     SetCursorShape(cl::kMonoUnderlineStart, cl::kMonoUnderlineEnd);
   } else {
     SetCursorShape(cl::kNormalUnderlineStart, cl::kNormalUnderlineEnd);
@@ -102,7 +102,7 @@ void ScreenUnit::SetThickCursor() {
   namespace cl = cursor_lines;
   if (SmallFontActive()) {
     SetCursorShape(cl::kSmallThickStart, cl::kSmallThickEnd);
-  } else if ((VideoMode & 0xFF) == video::kMonoTextMode) {
+  } else if ((VideoMode & kModeByteMask) == video::kMonoTextMode) {
     SetCursorShape(cl::kMonoThickStart, cl::kMonoThickEnd);
   } else {
     SetCursorShape(cl::kNormalThickStart, cl::kNormalThickEnd);
@@ -113,7 +113,7 @@ void ScreenUnit::SetBlockCursor() {
   namespace cl = cursor_lines;
   if (SmallFontActive()) {
     SetCursorShape(cl::kBlockStart, cl::kSmallBlockEnd);
-  } else if ((VideoMode & 0xFF) == video::kMonoTextMode) {
+  } else if ((VideoMode & kModeByteMask) == video::kMonoTextMode) {
     SetCursorShape(cl::kBlockStart, cl::kMonoBlockEnd);
   } else {
     SetCursorShape(cl::kBlockStart, cl::kNormalBlockEnd);

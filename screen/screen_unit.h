@@ -6,7 +6,8 @@
 // The screen state that the other units of the program read (the window unit, the prompts,
 // the popup) and what the INT 1Bh handler touches live in PC memory in the program's data
 // area; the members below are views onto it, so code on the PC and C++ code see the same
-// bytes. The settings are plain initialised members.
+// bytes. The fixed settings are plain initialised members; BoxChars, which the window
+// unit reads and SetBoxChars changes, lives in PC memory with the state.
 //
 // Every call the unit makes to the BIOS or DOS is an INT through the vector table with the
 // registers set for it; the program's registers are put back afterwards. Screen, window
@@ -19,7 +20,7 @@
 #include <cstdint>
 
 #include "pc/address.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 #include "pc/runtime/exit_procedure.h"
 #include "pc/runtime/pstring.h"
 #include "pc/runtime/text_file.h"
@@ -285,7 +286,9 @@ class ScreenUnit {
   uint16_t ReadKeyWord();
   uint8_t ReadAttrUnderCursor();
   // Snow-avoiding accesses to video memory (the write rule and the copy rule).
+  uint8_t ReadStatus();
   void WaitForWriteWindow();
+  void EndOfWordWindow();
   void WaitForCopyWindow();
   void StoreWord(FarPtr at, uint16_t value, bool avoid_snow);
   void StoreByte(FarPtr at, uint8_t value, bool avoid_snow);

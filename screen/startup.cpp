@@ -3,7 +3,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_modes.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
@@ -42,7 +42,7 @@ void ScreenUnit::InitScreenUnit() {
   // 3. The video state.
   PendingScanCode = 0;
   BreakPending = 0;
-  ScreenCols = 80;
+  ScreenCols = kDefaultColumns;
   RefreshVideoState();
 
   // 4. The attribute console output starts with.
@@ -71,7 +71,7 @@ void ScreenUnit::InitScreenUnit() {
   // 8. BIOS cursor-type words some programs leave behind.
   const FarPtr cursor_type = bda::At(bda::kCursorShape);
   const uint16_t type = mem_.ReadWord(cursor_type);
-  if (type == kColorCursorType && (VideoMode & 0xFF) == video::kMonoTextMode) {
+  if (type == kColorCursorType && (VideoMode & kModeByteMask) == video::kMonoTextMode) {
     mem_.WriteWord(cursor_type, kMonoCursorType);
   } else if (type == kBrokenCursorType) {
     mem_.WriteWord(cursor_type, kColorCursorType);

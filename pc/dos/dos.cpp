@@ -13,7 +13,6 @@ namespace pc::dos {
 
 namespace {
 
-constexpr uint16_t kVectorSize = 4;
 constexpr uint16_t kParagraphsPerKb = 64;
 constexpr size_t kMaxPath = 128;
 constexpr uint8_t kOemId = 0xFF;
@@ -178,6 +177,7 @@ void Dos::Install() {
   const uint16_t top =
       static_cast<uint16_t>(mem.ReadWord(bda::At(bda::kMemorySizeKb)) * kParagraphsPerKb);
   arena_.Initialize(layout::kFirstMcbSegment, top);
+  mem.WriteWord(FarPtr(layout::kDosSegment, layout::kFirstMcbWord), layout::kFirstMcbSegment);
   if (!config_.boot_drive.empty()) {
     const char letter =
         static_cast<char>(std::toupper(static_cast<unsigned char>(config_.boot_drive[0])));
@@ -189,11 +189,11 @@ void Dos::Install() {
 }
 
 FarPtr Dos::GetVector(uint8_t vector) {
-  return m_.memory().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)));
+  return m_.memory().ReadFarPtr(VectorAddress(vector));
 }
 
 void Dos::SetVector(uint8_t vector, FarPtr at) {
-  m_.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)), at);
+  m_.memory().WriteFarPtr(VectorAddress(vector), at);
 }
 
 void Dos::InstallVectors() {

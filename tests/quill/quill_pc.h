@@ -16,13 +16,13 @@
 
 #include "pc/address.h"
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_boot.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/driver.h"
 #include "pc/machine.h"
-#include "pc/shell/shell_programs.h"
+#include "drive_z/drive_z.h"
 #include "quill/quill.h"
 #include "quill/snapshot_popup.h"
 #include "tests/shell/shell_fixture.h"
@@ -114,7 +114,7 @@ class QuillPc {
       e.quota_bytes = setup.e_quota;
       config.drives.push_back(e);
     }
-    shell::AddShellPrograms(config);
+    drive_z::AddTo(config);
     programs_ = config.programs;
     AddForegroundPrograms();
     MachineConfig machine;
@@ -223,7 +223,7 @@ class QuillPc {
   }
   FarPtr Vector(uint8_t n) {
     const Memory& mem = m().memory();
-    const LinearAddress slot = FarPtr(0, static_cast<uint16_t>(n * 4)).Linear();
+    const LinearAddress slot = VectorAddress(n).Linear();
     return FarPtr(mem.PeekWord(slot + 2), mem.PeekWord(slot));
   }
   dos::ProgramRegistry& programs() { return *programs_; }

@@ -152,6 +152,19 @@ TEST_F(ScreenSnow, CopyIntoVideoMemoryLandsOnlyInRetraceWithInterruptsOff) {
   });
 }
 
+TEST_F(ScreenSnow, TimerKeepsTickingThroughALongCopy) {
+  pc.RunUnit([&](Units& u) {
+    const FarPtr buffer = u.rt.GetMem(4000);
+    const uint32_t ticks_before = pc.mem().ReadWord(bda::At(bda::kTickCount));
+    const PitTicks start = pc.m.now();
+    for (int i = 0; i < 4; ++i) u.s.CopyScreenWords(buffer, FarPtr(kColor, 0), 2000);
+    const PitTicks elapsed = pc.m.now() - start;
+    ASSERT_GT(elapsed, 3 * kTicksPerBiosTick);  // one word a scan line: long enough
+    const uint32_t counted = pc.mem().ReadWord(bda::At(bda::kTickCount)) - ticks_before;
+    EXPECT_GE(counted + 1, elapsed / kTicksPerBiosTick);
+  });
+}
+
 TEST_F(ScreenSnow, WithoutAvoidanceTheSameCopyMakesSnow) {
   pc.RunUnit([&](Units& u) {
     const FarPtr buffer = u.rt.GetMem(4000);
@@ -325,6 +338,37 @@ TEST(ScreenScroll, CornersOutOfOrderScrollNothingDirectly) {
     u.s.ScrollUp(1, 0x70, 5, 0, 2, 79);
     u.s.ScrollDown(1, 0x70, 0, 10, 24, 3);
     EXPECT_EQ(pc.Peek(FarPtr(kColor, 0), 4000), before);
+  });
+}
+
+}  // namespace
+}  // namespace pc::screen::testing
+
+namespace pc::screen::testing {
+namespace {
+
+// Coordinates nothing checks stay inside the page's segment and never fault the machine.
+TEST(ScreenWrite, WildCoordinatesAndCountsAreNoMachineFault) {
+  ScreenMachine pc(Config(AdapterType::kCga));
+  pc.RunUnit([&](Units& u) {
+    runtime::PString read;
+    u.s.WriteStringAt(P("x"), 0, 0, 0x07);
+    u.s.WriteStringAt(P(std::string(255, 'y')), 255, 255, 0x07);
+    u.s.FillCharAt(0xFFFF, ' ', 200, 1, 0x07);
+    u.s.SetAttrAt(0xFFFF, 1, 1, 0x07);
+    u.s.ReadCharsAt(255, 0, 0, read);
+    EXPECT_EQ(read.length(), 255u);
+    u.s.CopyScreenWords(FarPtr(kColor, 0xFFFE), FarPtr(kColor, 0x0002), 0xFFFF);
+    u.s.MoveCursorTo(0, 0);
+    u.s.PlaceCursor(255, 255);
+    u.s.ScrollRegionUp(0, 0, 0, 0, 3);
+    u.s.ScrollViaBios = 0;
+    u.s.ScrollRegionUp(0, 0, 0, 0, 3);
+    u.s.ConsoleWriteChar('z');
+    u.s.SetConsoleWindow(1, 1, 80, 25);
+    u.s.MoveCursorTo(1, 1);
+    u.s.ConsoleWriteChar('a');
+    EXPECT_EQ(pc.Cell(kColor, 0, 0) & 0xFF, 'a');
   });
 }
 
