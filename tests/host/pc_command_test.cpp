@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/pc/exit_status.h"
@@ -260,6 +262,57 @@ TEST_F(PcCommand, AMissedWaitLeavesWithOneAndTheScreenOnStandardError) {
   EXPECT_EQ(r.status, exit_status::kWaitFailed);
   EXPECT_TRUE(Has(r.err, "not on the screen within 1 s")) << r.err;
   EXPECT_GE(std::count(r.err.begin(), r.err.end(), '\n'), 26) << r.err;
+}
+
+// Two PCs writing to one folder would lose data: the first one's lock refuses the second
+// at start, naming the folder; read-only mappings share it.
+TEST_F(PcCommand, AFolderMappedWritableByARunningPcIsRefusedToASecondOne) {
+  const std::string folder = (root_ / "c").string();
+  // The first PC waits for its script on standard input, holding its drives meanwhile.
+  int in[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv_text = {PC_BINARY, "--headless", "--script",
+                                        "-",       "--drive",    "C=" + folder};
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, PC_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  // Until the first PC holds the lock, this probe gets it.
+  const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  while (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+    ::flock(probe, LOCK_UN);
+    std::this_thread::yield();
+  }
+  ::close(probe);
+
+  const std::string script = WriteScript("poweroff\n");
+  const Result second = RunPc(Headless(script));
+  EXPECT_EQ(second.status, exit_status::kUsage);
+  EXPECT_TRUE(Has(second.err, "drive C: the folder " + folder + " is in use by another pc"))
+      << second.err;
+  const Result other_letter = RunPc({"--headless", "--script", script, "--drive",
+                                     "C=" + (root_ / "c").string() + ":quota=100000"});
+  EXPECT_EQ(other_letter.status, exit_status::kUsage) << other_letter.err;
+  const Result read_only =
+      RunPc({"--headless", "--script", script, "--drive", "C=" + folder + ":ro"});
+  EXPECT_EQ(read_only.status, exit_status::kOk) << read_only.err;
+
+  ASSERT_EQ(::write(in[1], "poweroff\n", 9), 9);
+  ::close(in[1]);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(first, &wstatus, 0), first);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == exit_status::kOk);
+  // Once it is off, the folder is free again; nothing was added to it.
+  EXPECT_EQ(RunPc(Headless(script)).status, exit_status::kOk);
+  EXPECT_TRUE(fs::is_empty(root_ / "c"));
 }
 
 }  // namespace
