@@ -211,6 +211,11 @@ class Dos : public OperatingSystem {
   uint8_t DriveOfPath(std::string_view path);
   bool Check(DosCall& c, const FsStatus& s);
   bool AtEndOfFile(uint16_t sft);
+  // Virtual time for one step of a call's work (the call itself, a character in or out)
+  // and the machine's events that fall due meanwhile (timer, keys, the host's pause
+  // point): a call that loops for ever still lets time pass and can be stopped.
+  void ChargeOperation();
+  void TakeWaitingInterrupts();
   uint16_t OpenDevice(std::string_view name, uint8_t mode);
 
   Machine& m_;

@@ -203,24 +203,30 @@ void ShellSession::Type(const std::string& tail) {
     }
     return;
   }
-  for (;;) {
-    const auto got = dos_.Read(file.value, dos_.buffer_size());
-    if (!got.ok()) {
-      PrintDosError(got.error);
-      break;
-    }
-    if (got.value.empty()) break;
-    size_t length = got.value.size();
-    bool at_end = false;
-    for (size_t i = 0; i < length; ++i) {
-      if (got.value[i] == kEndOfFile) {
-        length = i;
-        at_end = true;
+  try {
+    for (;;) {
+      dos_.CheckBreak();  // Ctrl-C stops TYPE wherever its output goes
+      const auto got = dos_.Read(file.value, dos_.buffer_size());
+      if (!got.ok()) {
+        PrintDosError(got.error);
         break;
       }
+      if (got.value.empty()) break;
+      size_t length = got.value.size();
+      bool at_end = false;
+      for (size_t i = 0; i < length; ++i) {
+        if (got.value[i] == kEndOfFile) {
+          length = i;
+          at_end = true;
+          break;
+        }
+      }
+      dos_.WriteBytes(handle::kStdout, std::span(got.value.data(), length));
+      if (at_end) break;
     }
-    dos_.WriteBytes(handle::kStdout, std::span(got.value.data(), length));
-    if (at_end) break;
+  } catch (const CallAbandoned&) {
+    dos_.Close(file.value);
+    throw;
   }
   dos_.Close(file.value);
 }
@@ -264,22 +270,30 @@ uint8_t ShellSession::CopyFile(const std::string& from, const std::string& to, b
     return target.error;
   }
   uint8_t error = 0;
-  for (;;) {
-    const auto got = dos_.Read(source.value, dos_.buffer_size());
-    if (!got.ok()) {
-      error = got.error;
-      break;
+  try {
+    for (;;) {
+      dos_.CheckBreak();  // Ctrl-C stops COPY at any block
+      const auto got = dos_.Read(source.value, dos_.buffer_size());
+      if (!got.ok()) {
+        error = got.error;
+        break;
+      }
+      if (got.value.empty()) break;
+      const auto written = dos_.WriteBytes(target.value, got.value);
+      if (!written.ok()) {
+        error = written.error;
+        break;
+      }
+      if (written.value < got.value.size()) {
+        error = kDiskFull;
+        break;
+      }
     }
-    if (got.value.empty()) break;
-    const auto written = dos_.WriteBytes(target.value, got.value);
-    if (!written.ok()) {
-      error = written.error;
-      break;
-    }
-    if (written.value < got.value.size()) {
-      error = kDiskFull;
-      break;
-    }
+  } catch (const CallAbandoned&) {
+    // What was copied so far stays, as DOS leaves it; neither file stays open.
+    dos_.Close(target.value);
+    dos_.Close(source.value);
+    throw;
   }
   dos_.Close(target.value);
   dos_.Close(source.value);
