@@ -1,5 +1,8 @@
 #include "host/pc/machine_setup.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "host/pc/status_line.h"
 #include "pc/dos/dos_boot.h"
 #include "pc/shell/shell_programs.h"
@@ -8,10 +11,30 @@
 
 namespace pc::host {
 
+namespace {
+
+constexpr int kTmYearBase = 1900;
+
+// DOS's clock starts at the host's local time, as a PC whose clock card was set.
+std::optional<dos::DosDateTime> HostLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+  return dos::DosDateTime{static_cast<uint16_t>(local.tm_year + kTmYearBase),
+                          static_cast<uint8_t>(local.tm_mon + 1),
+                          static_cast<uint8_t>(local.tm_mday),
+                          static_cast<uint8_t>(local.tm_hour),
+                          static_cast<uint8_t>(local.tm_min),
+                          static_cast<uint8_t>(std::min(local.tm_sec, 59))};
+}
+
+}  // namespace
+
 dos::DosConfig BuildDosConfig(const PcOptions& options) {
   dos::DosConfig config;
   config.version = options.dos;
   config.drives = options.drives;
+  config.start_time = HostLocalTime();
   // Z: holds the shell, its small programs, the resident-program examples and QVIEW.
   shell::AddShellPrograms(config);
   tsr::RegisterTsrPrograms(*config.programs);

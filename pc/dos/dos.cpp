@@ -188,6 +188,8 @@ void Dos::Install() {
     files_->SetCurrentDrive(static_cast<uint8_t>(letter - 'A'));
   }
   InstallVectors();
+  InstallCountryTables();
+  if (config_.start_time) SetClockFrom(*config_.start_time);
 }
 
 FarPtr Dos::GetVector(uint8_t vector) {
@@ -317,37 +319,40 @@ void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
   Cpu& cpu = m_.cpu();
   ChargeOperation();
   TakeWaitingInterrupts();
-  for (;;) {
-    const Registers entry = cpu.r;
-    DosCall call;
-    call.entry = entry;
-    call.r = entry;
-    call.function = forced_function ? *forced_function : entry.ah();
-    if (!forced_function && ServesWithoutStacks(call.function)) {
-      Dispatch(call);
+  for (;;) try {
+      const Registers entry = cpu.r;
+      DosCall call;
+      call.entry = entry;
+      call.r = entry;
+      call.function = forced_function ? *forced_function : entry.ah();
+      if (!forced_function && ServesWithoutStacks(call.function)) {
+        Dispatch(call);
+        Finish(call);
+        return;
+      }
+      CheckReentry(call.function);
+      try {
+        CallGuard guard(*this, call.function, call);
+        if (processes_.current_psp != 0) {
+          m_.memory().WriteFarPtr(FarPtr(processes_.current_psp, psp::kSavedStack),
+                                  FarPtr(entry.ss, entry.sp));
+        }
+        if (console_.break_checking() && call.function > fn::kLastConsoleFunction) {
+          console_.CheckCtrlC();
+        }
+        Dispatch(call);
+      } catch (const CtrlCSignal&) {
+        // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
+        cpu.r = entry;
+        if (console_.RunCtrlCHandler(entry))
+          continue;  // the handler returned: restart the function
+        Terminate(0, exit_type::kCtrlC);
+      }
       Finish(call);
       return;
+    } catch (const DetachedExit&) {
+      return;  // SS:SP and the frame there lead to the parent's terminate address
     }
-    CheckReentry(call.function);
-    try {
-      CallGuard guard(*this, call.function, call);
-      if (processes_.current_psp != 0) {
-        m_.memory().WriteFarPtr(FarPtr(processes_.current_psp, psp::kSavedStack),
-                                FarPtr(entry.ss, entry.sp));
-      }
-      if (console_.break_checking() && call.function > fn::kLastConsoleFunction) {
-        console_.CheckCtrlC();
-      }
-      Dispatch(call);
-    } catch (const CtrlCSignal&) {
-      // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
-      cpu.r = entry;
-      if (console_.RunCtrlCHandler(entry)) continue;  // the handler returned: restart the function
-      Terminate(0, exit_type::kCtrlC);
-    }
-    Finish(call);
-    return;
-  }
 }
 
 void Dos::Finish(DosCall& c) {

@@ -19,6 +19,7 @@
 // unknown functions under the versions before it, as they were.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,7 @@
 #include "pc/dos/dos_processes.h"
 #include "pc/dos/dos_program.h"
 #include "pc/dos/file_system.h"
+#include "pc/dos/program_file.h"
 #include "pc/machine.h"
 #include "pc/registers.h"
 
@@ -153,6 +155,9 @@ class Dos : public OperatingSystem {
   class CallGuard;
   class StateGuard;
   class ExecScope;
+  // A process loaded by 4B01h ended: the call unwinds to the INT 21h entry, which returns
+  // to the terminate address already placed in the parent's frame.
+  struct DetachedExit {};
   enum class Answer : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
 
   // dos.cpp: entry, re-entry, the small functions.
@@ -184,17 +189,74 @@ class Dos : public OperatingSystem {
   static const std::vector<Int21Function>& Functions();
   void Dispatch(DosCall& c);
 
+  // dos_fcb.cpp: the FCB functions.
+  struct FcbRef {
+    FarPtr fcb;  // the normal FCB (after an extended FCB's header)
+    uint8_t attribute;
+    bool extended;
+  };
+  FcbRef FcbAt(FarPtr at);
+  std::array<uint8_t, fcb::kNameBytes> FcbName(FarPtr f, uint16_t offset);
+  uint8_t FcbDrive(FarPtr f);
+  std::string FcbPath(FarPtr f);
+  std::optional<uint16_t> FcbFile(FarPtr f);
+  uint16_t FcbRecordSize(FarPtr f);
+  uint32_t FcbRandomRecord(FarPtr f);
+  void SetFcbRandomRecord(FarPtr f, uint32_t record);
+  uint32_t FcbSequentialRecord(FarPtr f);
+  void SetFcbSequentialRecord(FarPtr f, uint32_t record);
+  uint32_t FileSizeOf(uint16_t sft);
+  void FcbOpened(FarPtr f, uint16_t sft);
+  void CloseFcbFilesOf(uint16_t psp);
+  uint8_t FcbTransfer(FarPtr f, uint16_t sft, uint32_t record, bool write, uint16_t count,
+                      uint16_t& done);
+  void ServeFcb(DosCall& c);
+  void ServeFcbDirectory(DosCall& c, const FcbRef& ref);
+  void ServeParseName(DosCall& c);
+
+  // dos_misc.cpp
+  void InstallCountryTables();
+  void SetClockFrom(const DosDateTime& t);
+  void ServeAuxPrinter(DosCall& c);
+  void ServeDriveInfo(DosCall& c);
+  void ServeSetDate(DosCall& c);
+  void ServeSetTime(DosCall& c);
+  void ServeSwitchChar(DosCall& c);
+  void ServeCountry(DosCall& c);
+  void ServeExtendedCountry(DosCall& c);
+  void ServeCodePage(DosCall& c);
+  void ServeCreatePsp(DosCall& c);
+  void ServeCreateChildPsp(DosCall& c);
+  void ServeFileTimes(DosCall& c);
+  void ServeAllocStrategy(DosCall& c);
+  void ServeCreateUnique(DosCall& c);
+  void ServeHandleCount(DosCall& c);
+  void ServeCommit(DosCall& c);
+
   // dos_critical_error.cpp
   FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);
   Answer RaiseCriticalError(const CriticalError& e);
 
   // dos_process.cpp: PSPs, EXEC, termination, memory functions.
   void ServeExec(DosCall& c);
+  void LoadOnly(DosCall& c, std::unique_ptr<LoadedProgram> loaded);
+  [[noreturn]] void EndDetached(uint16_t psp, uint8_t code, uint8_t type, uint16_t keep_paragraphs);
   void ServeMemory(DosCall& c);
   uint8_t LoadProgram(const std::string& path, uint16_t env_source, std::string_view tail,
                       FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
                       std::unique_ptr<LoadedProgram>& loaded);
   ExecResult RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call);
+  void StartNative(LoadedProgram& loaded);
+  void StartFile(LoadedProgram& loaded);
+
+  // dos_loader.cpp: program files.
+  uint8_t ReadProgramFile(const std::string& path, std::vector<uint8_t>& bytes);
+  uint8_t LoadProgramFile(const std::string& path, uint16_t env_source, std::string_view tail,
+                          FarPtr fcb1, FarPtr fcb2, FarPtr return_address,
+                          std::unique_ptr<LoadedProgram>& loaded);
+  void PlaceImage(const ProgramFile& file, uint16_t segment, uint16_t relocation);
+  uint16_t FcbDrivesValidity(uint16_t psp);
+  void ServeOverlay(DosCall& c, const std::string& path);
   uint8_t BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment);
   void BuildPsp(uint16_t psp, uint16_t memory_top, uint16_t environment, std::string_view tail,
                 FarPtr fcb1, FarPtr fcb2, FarPtr return_address);
@@ -234,10 +296,15 @@ class Dos : public OperatingSystem {
   std::vector<CallFrame> frames_;
   DosCall* call_ = nullptr;  // the innermost call, for INT 24h's register frame
   ExtendedError last_error_;
+  std::map<uint16_t, uint16_t> fcb_files_;  // entries FCBs opened -> the PSP that opened them
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 
   FarPtr call5_entry_;
+  FarPtr case_map_;
+  bool verify_ = false;
+  uint8_t switch_char_ = '/';
+  uint16_t alloc_strategy_ = 0;
 };
 
 }  // namespace pc::dos

@@ -7,6 +7,7 @@ namespace pc::dos {
 namespace {
 
 constexpr uint16_t kFirstYear = 1980;
+constexpr uint16_t kLastYear = 2099;
 constexpr uint8_t kFirstWeekday = 2;  // 1 January 1980 was a Tuesday
 constexpr uint8_t kMonths = 12;
 constexpr uint64_t kCentisecondsPerDay = 8640000;
@@ -31,6 +32,25 @@ void DosClock::Advance(bool midnight_passed) {
     month_ = 1;
     ++year_;
   }
+}
+
+bool DosClock::SetDate(uint16_t year, uint8_t month, uint8_t day) {
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > kMonths || day < 1 ||
+      day > DaysIn(year, month)) {
+    return false;
+  }
+  year_ = year;
+  month_ = month;
+  day_ = day;
+  return true;
+}
+
+std::optional<uint32_t> DosClock::TicksOfTime(const DosTime& t) {
+  if (t.hour > 23 || t.minute > 59 || t.second > 59 || t.hundredths > 99) return std::nullopt;
+  const uint64_t centis = ((uint64_t{t.hour} * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+  // Rounded up, so that the time read back is not before the time set.
+  return static_cast<uint32_t>((centis * kBiosTicksPerDay + kCentisecondsPerDay - 1) /
+                               kCentisecondsPerDay);
 }
 
 DosDate DosClock::date() const {

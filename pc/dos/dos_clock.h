@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace pc::dos {
 
@@ -26,7 +27,11 @@ class DosClock {
   // The date after the BIOS reported that midnight passed (or not).
   void Advance(bool midnight_passed);
   DosDate date() const;
+  // False (and nothing changed) for a date DOS cannot keep: 1980-01-01 to 2099-12-31.
+  bool SetDate(uint16_t year, uint8_t month, uint8_t day);
   static DosTime TimeOfTicks(uint32_t bios_ticks);
+  // The BIOS tick count of a time of day; nullopt for an impossible time.
+  static std::optional<uint32_t> TicksOfTime(const DosTime& t);
 
  private:
   uint16_t year_ = 1980;

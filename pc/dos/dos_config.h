@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct DriveConfig {
   uint64_t quota_bytes = 0;      // 0 = no limit; else writes past it are short (disk full)
 };
 
+// A calendar date and time of day, as DOS's clock starts from.
+struct DosDateTime {
+  uint16_t year = 1980;
+  uint8_t month = 1;
+  uint8_t day = 1;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+};
+
 struct DosConfig {
   DosVersion version = DosVersion::k6_22;
   std::vector<DriveConfig> drives;  // host folder drives; Z: is always the built-in drive
@@ -45,6 +56,9 @@ struct DosConfig {
   // The programs on the built-in drive Z:, registered by the host before boot and shared
   // with the kernel; null means none.
   std::shared_ptr<ProgramRegistry> programs;
+  // Where DOS's clock starts at power-on (the front ends give the host's local time); unset,
+  // 1 January 1980 at midnight, as on a PC without a clock card. Virtual time advances it.
+  std::optional<DosDateTime> start_time;
 };
 
 }  // namespace pc::dos

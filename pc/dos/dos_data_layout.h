@@ -29,6 +29,14 @@ inline constexpr uint16_t kDeviceUnits = 0x0A;       // byte
 inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
 inline constexpr uint16_t kBlockDeviceAttributes = 0x0000;
 inline constexpr uint8_t kDriveUnits = 26;
+// The media descriptor byte functions 1Bh and 1Ch point DS:BX at: a fixed disk.
+inline constexpr uint16_t kMediaDescriptor = 0x0058;
+inline constexpr uint8_t kFixedDiskMedia = 0xF8;
+// The country tables functions 38h and 65h hand out: the upper-case table of the
+// characters 80h-FFh (a length word, then 128 bytes) and the collating table (a length
+// word, then 256 bytes).
+inline constexpr uint16_t kUppercaseTable = 0x0440;
+inline constexpr uint16_t kCollatingTable = 0x04D0;
 }  // namespace layout
 
 // The InDOS byte and the critical-error byte as the selected version places them.
@@ -86,6 +94,43 @@ inline constexpr uint8_t kMaxTail = 126;  // text bytes that fit before the 0Dh
 inline constexpr FarPtr kNoPreviousPsp{0xFFFF, 0xFFFF};
 }  // namespace psp
 
+// A file control block; an extended one has FFh, five reserved bytes and the attribute
+// before it.
+namespace fcb {
+inline constexpr uint16_t kDrive = 0x00;  // 0: the current drive, 1 = A:
+inline constexpr uint16_t kName = 0x01;   // 8 bytes, blank-padded
+inline constexpr uint16_t kExtension = 0x09;
+inline constexpr uint16_t kCurrentBlock = 0x0C;
+inline constexpr uint16_t kRecordSize = 0x0E;
+inline constexpr uint16_t kFileSize = 0x10;  // dword
+inline constexpr uint16_t kDate = 0x14;
+inline constexpr uint16_t kTime = 0x16;
+inline constexpr uint16_t kReserved = 0x18;  // DOS's own: the open file, a check word
+inline constexpr uint16_t kCurrentRecord = 0x20;
+inline constexpr uint16_t kRandomRecord = 0x21;  // dword (3 bytes with records of 64+)
+inline constexpr uint16_t kSize = 0x25;
+inline constexpr uint16_t kNewName = 0x11;      // function 17h: the new name's drive-less form
+inline constexpr uint16_t kSearchState = 0x0C;  // functions 11h/12h keep their search here
+inline constexpr uint8_t kNameBytes = 11;
+inline constexpr uint16_t kDefaultRecordSize = 128;
+inline constexpr uint16_t kRecordsPerBlock = 128;
+inline constexpr uint8_t kExtendedFlag = 0xFF;
+inline constexpr uint16_t kExtendedAttribute = 0x06;
+inline constexpr uint16_t kExtendedHeader = 0x07;
+// A directory entry as FCB searches put it in the DTA after the drive byte.
+inline constexpr uint16_t kEntryAttribute = 0x0B;
+inline constexpr uint16_t kEntryTime = 0x16;
+inline constexpr uint16_t kEntryDate = 0x18;
+inline constexpr uint16_t kEntrySize = 0x1C;
+inline constexpr uint16_t kEntryBytes = 0x20;
+// What the functions answer in AL.
+inline constexpr uint8_t kOk = 0x00;
+inline constexpr uint8_t kEndOfFile = 0x01;  // reads; writes: the disk is full
+inline constexpr uint8_t kSegmentWrap = 0x02;
+inline constexpr uint8_t kPartialRecord = 0x03;
+inline constexpr uint8_t kFailed = 0xFF;
+}  // namespace fcb
+
 // What an interrupt pushes: the return IP at SS:SP, then CS, then the flags.
 namespace frame {
 inline constexpr uint16_t kIp = 0;
@@ -119,7 +164,24 @@ inline constexpr uint16_t kTail = 0x02;         // far pointer to the command ta
 inline constexpr uint16_t kFcb1 = 0x06;
 inline constexpr uint16_t kFcb2 = 0x0A;
 inline constexpr uint16_t kSize = 0x0E;
+// What 4B01h fills in: the program's SS:SP (its initial AX on top) and CS:IP.
+inline constexpr uint16_t kStack = 0x0E;
+inline constexpr uint16_t kEntry = 0x12;
+inline constexpr uint16_t kLoadOnlySize = 0x16;
 }  // namespace exec_block
+
+// INT 21h 4B03h's parameter block: where the overlay goes and what its relocations get.
+namespace overlay_block {
+inline constexpr uint16_t kSegment = 0x00;
+inline constexpr uint16_t kRelocation = 0x02;
+}  // namespace overlay_block
+
+// Function 4Bh's AL.
+namespace exec_mode {
+inline constexpr uint8_t kLoadAndRun = 0x00;
+inline constexpr uint8_t kLoadOnly = 0x01;
+inline constexpr uint8_t kOverlay = 0x03;
+}  // namespace exec_mode
 
 // The DOS function numbers (AH of INT 21h).
 namespace fn {
@@ -134,9 +196,25 @@ inline constexpr uint8_t kBufferedInput = 0x0A;
 inline constexpr uint8_t kInputStatus = 0x0B;
 inline constexpr uint8_t kFlushAndRead = 0x0C;
 inline constexpr uint8_t kSelectDrive = 0x0E;
+inline constexpr uint8_t kFcbOpen = 0x0F;
+inline constexpr uint8_t kFcbClose = 0x10;
+inline constexpr uint8_t kFcbFindFirst = 0x11;
+inline constexpr uint8_t kFcbFindNext = 0x12;
+inline constexpr uint8_t kFcbDelete = 0x13;
+inline constexpr uint8_t kFcbRead = 0x14;
+inline constexpr uint8_t kFcbWrite = 0x15;
+inline constexpr uint8_t kFcbCreate = 0x16;
+inline constexpr uint8_t kFcbRename = 0x17;
 inline constexpr uint8_t kCurrentDrive = 0x19;
 inline constexpr uint8_t kSetDta = 0x1A;
+inline constexpr uint8_t kFcbRandomRead = 0x21;
+inline constexpr uint8_t kFcbRandomWrite = 0x22;
+inline constexpr uint8_t kFcbFileSize = 0x23;
+inline constexpr uint8_t kFcbSetRandom = 0x24;
 inline constexpr uint8_t kSetVector = 0x25;
+inline constexpr uint8_t kFcbBlockRead = 0x27;
+inline constexpr uint8_t kFcbBlockWrite = 0x28;
+inline constexpr uint8_t kParseName = 0x29;
 inline constexpr uint8_t kGetDate = 0x2A;
 inline constexpr uint8_t kGetTime = 0x2C;
 inline constexpr uint8_t kGetDta = 0x2F;
@@ -174,6 +252,28 @@ inline constexpr uint8_t kGetPsp = 0x51;
 inline constexpr uint8_t kRename = 0x56;
 inline constexpr uint8_t kExtendedError = 0x59;
 inline constexpr uint8_t kGetPspNew = 0x62;
+inline constexpr uint8_t kAuxInput = 0x03;
+inline constexpr uint8_t kAuxOutput = 0x04;
+inline constexpr uint8_t kPrinterOutput = 0x05;
+inline constexpr uint8_t kDiskReset = 0x0D;
+inline constexpr uint8_t kDefaultDriveInfo = 0x1B;
+inline constexpr uint8_t kDriveInfo = 0x1C;
+inline constexpr uint8_t kCreatePsp = 0x26;
+inline constexpr uint8_t kSetDate = 0x2B;
+inline constexpr uint8_t kSetTime = 0x2D;
+inline constexpr uint8_t kSetVerify = 0x2E;
+inline constexpr uint8_t kSwitchChar = 0x37;
+inline constexpr uint8_t kCountry = 0x38;
+inline constexpr uint8_t kGetVerify = 0x54;
+inline constexpr uint8_t kCreateChildPsp = 0x55;
+inline constexpr uint8_t kFileTimes = 0x57;
+inline constexpr uint8_t kAllocStrategy = 0x58;
+inline constexpr uint8_t kCreateTemp = 0x5A;
+inline constexpr uint8_t kCreateNew = 0x5B;
+inline constexpr uint8_t kExtendedCountry = 0x65;
+inline constexpr uint8_t kCodePage = 0x66;
+inline constexpr uint8_t kHandleCount = 0x67;
+inline constexpr uint8_t kCommit = 0x68;
 inline constexpr uint8_t kLastConsoleFunction = 0x0C;
 }  // namespace fn
 

@@ -26,6 +26,17 @@ constexpr uint8_t kIoctlGetInfo = 0x00;
 constexpr uint8_t kIoctlSetInfo = 0x01;
 constexpr uint8_t kIoctlInputStatus = 0x06;
 constexpr uint8_t kIoctlOutputStatus = 0x07;
+constexpr uint8_t kIoctlReadControl = 0x02;
+constexpr uint8_t kIoctlWriteControl = 0x03;
+constexpr uint8_t kIoctlReadDriveControl = 0x04;
+constexpr uint8_t kIoctlWriteDriveControl = 0x05;
+constexpr uint8_t kIoctlRemovable = 0x08;
+constexpr uint8_t kIoctlRemoteDrive = 0x09;
+constexpr uint8_t kIoctlRemoteHandle = 0x0A;
+constexpr uint8_t kIoctlRetry = 0x0B;
+constexpr uint8_t kIoctlLogicalDrive = 0x0E;
+constexpr uint8_t kIoctlSetLogicalDrive = 0x0F;
+constexpr uint16_t kFixedMedia = 0x0001;
 constexpr uint16_t kInfoDevice = 0x0080;
 constexpr uint16_t kInfoConsoleIn = 0x0001;
 constexpr uint16_t kInfoConsoleOut = 0x0002;
@@ -246,9 +257,50 @@ void Dos::ServeFiles(DosCall& c) {
 void Dos::ServeIoctl(DosCall& c) {
   Registers& r = c.r;
   const uint8_t sub = r.al();
-  if (sub != kIoctlGetInfo && sub != kIoctlSetInfo && sub != kIoctlInputStatus &&
-      sub != kIoctlOutputStatus) {
-    return Fail(c, error::kInvalidFunction);
+  switch (sub) {
+    case kIoctlGetInfo:
+    case kIoctlSetInfo:
+    case kIoctlInputStatus:
+    case kIoctlOutputStatus:
+      break;
+    case kIoctlReadControl:
+    case kIoctlWriteControl: {
+      // No device here takes control strings (attribute bit 14 clear).
+      if (!SftOf(r.bx)) return Fail(c, error::kInvalidHandle);
+      return Fail(c, error::kInvalidFunction);
+    }
+    case kIoctlReadDriveControl:
+    case kIoctlWriteDriveControl:
+    case kIoctlRemovable:
+    case kIoctlRemoteDrive:
+    case kIoctlLogicalDrive:
+    case kIoctlSetLogicalDrive: {
+      const uint8_t drive =
+          r.bl() == 0 ? files_->current_drive() : static_cast<uint8_t>(r.bl() - 1);
+      if (!files_->DriveExists(drive)) return Fail(c, error::kInvalidDrive);
+      c.carry = false;
+      if (sub == kIoctlRemovable) {
+        r.ax = kFixedMedia;  // host folders are fixed disks
+      } else if (sub == kIoctlRemoteDrive) {
+        r.dx = layout::kBlockDeviceAttributes;  // local: bit 12 clear
+      } else if (sub == kIoctlLogicalDrive) {
+        r.set_al(0);  // one letter per drive
+      } else if (sub != kIoctlSetLogicalDrive) {
+        return Fail(c, error::kInvalidFunction);
+      }
+      return;
+    }
+    case kIoctlRemoteHandle: {
+      if (!SftOf(r.bx)) return Fail(c, error::kInvalidHandle);
+      r.dx = 0;  // local
+      c.carry = false;
+      return;
+    }
+    case kIoctlRetry:
+      c.carry = false;
+      return;
+    default:
+      return Fail(c, error::kInvalidFunction);
   }
   const auto sft = SftOf(r.bx);
   if (!sft) return Fail(c, error::kInvalidHandle);

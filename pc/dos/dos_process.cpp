@@ -68,15 +68,6 @@ std::array<uint8_t, 16> ParseFcb(std::string_view& text) {
   return fcb;
 }
 
-// "C:\\TOOLS\\MODE.COM" -> "MODE", for the MCB name field.
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/:");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name;
-}
-
 }  // namespace
 
 uint16_t Dos::OpenDevice(std::string_view name, uint8_t mode) {
@@ -190,18 +181,7 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
   const ProgramInfo* info = nullptr;
   if (const auto name = files_->BuiltinName(path)) info = programs_->Find(*name);
   if (info == nullptr) {
-    // Not one of ours: a host file that exists is no program this PC can run.
-    uint8_t attributes = 0;
-    bool ignored = false;
-    const FsStatus status = WithCriticalErrors(
-        [&] {
-          const auto got = files_->GetAttributes(path);
-          attributes = got.value;
-          return got.status;
-        },
-        ignored);
-    if (!status.ok()) return status.error;
-    return (attributes & attr::kDirectory) ? error::kAccessDenied : error::kBadFormat;
+    return LoadProgramFile(path, env_source, tail, fcb1, fcb2, return_address, loaded);
   }
   if (!info->create) Fault("program " + info->name + " is registered without a body");
   const auto canonical = files_->Canonical(path);
@@ -226,7 +206,7 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
   const uint16_t seg = block.segment;
   arena_.SetOwner(environment, seg);
   arena_.SetOwner(seg, seg);
-  if (version_at_least(4, 0)) arena_.SetName(seg, BaseName(full_path));
+  if (version_at_least(4, 0)) arena_.SetName(seg, ProgramBaseName(full_path));
   const uint16_t top = static_cast<uint16_t>(seg + size);
   BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
   handles_.Inherit(processes_.current_psp, seg);
@@ -262,9 +242,13 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
   const uint16_t parent = processes_.current_psp;
   const FarPtr parent_dta = processes_.dta;
   LoadedProgram* raw = loaded.get();
-  const std::string name = BaseName(p.path());
-  const FarPtr entry = p.code().Bind(
-      name + " main", [raw](Machine&) { raw->program->Main(*raw->process); }, NativeReturn::kRetf);
+  FarPtr entry;
+  if (raw->program) {
+    const std::string name = ProgramBaseName(p.path());
+    entry = p.code().Bind(
+        name + " main", [raw](Machine&) { raw->program->Main(*raw->process); },
+        NativeReturn::kRetf);
+  }
 
   // A program's routines go when it ends, however it ends, unless it stays resident.
   struct Release {
@@ -281,15 +265,20 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
     processes_.dta = FarPtr(child, psp::kDefaultDta);
     Registers& r = cpu.r;
     r = Registers{};
-    r.ss = p.initial_stack().segment();
-    r.sp = p.initial_stack().offset();
-    cpu.Push(child);
-    cpu.Push(psp::kInt20);
+    if (raw->program) {
+      r.ss = p.initial_stack().segment();
+      r.sp = p.initial_stack().offset();
+      cpu.Push(child);
+      cpu.Push(psp::kInt20);
+      r.ds = child;
+      r.es = child;
+      r.cs = entry.segment();
+      r.ip = entry.offset();
+    } else {
+      r = raw->start;
+    }
+    // Nothing returns to the native caller: every program ends through DOS.
     const uint16_t above_return = static_cast<uint16_t>(r.sp + 4);
-    r.ds = child;
-    r.es = child;
-    r.cs = entry.segment();
-    r.ip = entry.offset();
     r.flags = flag::kReserved1 | flag::kInterrupt;
     try {
       cpu.RunUntilReturn(r.ss, above_return);
@@ -328,7 +317,9 @@ ExecResult Dos::Execute(std::string_view path, std::string_view tail) {
 void Dos::ServeExec(DosCall& c) {
   Registers& r = c.r;
   Memory& mem = m_.memory();
-  if (r.al() != 0) {
+  const uint8_t mode = r.al();
+  if (mode != exec_mode::kLoadAndRun && mode != exec_mode::kLoadOnly &&
+      mode != exec_mode::kOverlay) {
     Fail(c, error::kInvalidFunction);
     return;
   }
@@ -337,6 +328,7 @@ void Dos::ServeExec(DosCall& c) {
     Fail(c, error::kPathNotFound);
     return;
   }
+  if (mode == exec_mode::kOverlay) return ServeOverlay(c, *path);
   const FarPtr block(r.es, r.bx);
   const uint16_t environment = mem.ReadWord(block + exec_block::kEnvironment);
   const FarPtr tail_at = mem.ReadFarPtr(block + exec_block::kTail);
@@ -358,12 +350,59 @@ void Dos::ServeExec(DosCall& c) {
     return;
   }
   SetVector(dosvec::kTerminateAddress, return_address);
+  if (mode == exec_mode::kLoadOnly) return LoadOnly(c, std::move(loaded));
   RunChild(std::move(loaded), true);
   c.carry = false;
 }
 
+// 4B01h: the program stays loaded with its PSP current, and the caller gets its start
+// registers (its initial AX on top of its stack) to run it itself.
+void Dos::LoadOnly(DosCall& c, std::unique_ptr<LoadedProgram> loaded) {
+  Memory& mem = m_.memory();
+  const uint16_t child = loaded->process->psp();
+  if (loaded->program) {
+    // One of the PC's own programs: its entry is a native routine, never run this way.
+    EndProcess(child, exit_type::kNormal, 0);
+    Note("INT 21h function 4B01h (load program) of a built-in program is not provided");
+    return Fail(c, error::kInvalidFunction);
+  }
+  Registers& start = loaded->start;
+  start.sp = static_cast<uint16_t>(start.sp - 2);
+  mem.WriteWord(FarPtr(start.ss, start.sp), start.ax);
+  const FarPtr block(c.r.es, c.r.bx);
+  mem.WriteFarPtr(block + exec_block::kStack, FarPtr(start.ss, start.sp));
+  mem.WriteFarPtr(block + exec_block::kEntry, FarPtr(start.cs, start.ip));
+  processes_.KeepDetached(child, std::move(loaded));
+  processes_.current_psp = child;
+  processes_.dta = FarPtr(child, psp::kDefaultDta);
+  c.carry = false;
+}
+
+void Dos::EndDetached(uint16_t seg, uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
+  Memory& mem = m_.memory();
+  Cpu& cpu = m_.cpu();
+  const uint16_t parent = mem.ReadWord(FarPtr(seg, psp::kParent));
+  const FarPtr resume = mem.ReadFarPtr(FarPtr(seg, psp::kTerminate));
+  EndProcess(seg, type, keep_paragraphs);
+  std::unique_ptr<LoadedProgram> loaded = processes_.TakeDetached(seg);
+  if (type == exit_type::kResident) processes_.KeepResident(seg, std::move(loaded));
+  processes_.exit_code = code;
+  processes_.exit_type = type;
+  processes_.current_psp = parent;
+  processes_.dta = FarPtr(parent, psp::kDefaultDta);
+  // As DOS does: back on the stack of the parent's last call, whose return address becomes
+  // the terminate address.
+  const FarPtr stack = mem.ReadFarPtr(FarPtr(parent, psp::kSavedStack));
+  mem.WriteWord(stack + frame::kIp, resume.offset());
+  mem.WriteWord(stack + frame::kCs, resume.segment());
+  cpu.r.ss = stack.segment();
+  cpu.r.sp = stack.offset();
+  throw DetachedExit{};
+}
+
 void Dos::Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
   const uint16_t seg = processes_.current_psp;
+  if (processes_.IsDetached(seg)) EndDetached(seg, code, type, keep_paragraphs);
   if (processes_.exec_depth == 0 || seg == processes_.root_psp) {
     Fault("process " + HexWord(seg) + "h ended (exit code " + HexByte(code) + "h, type " +
           std::to_string(type) + ") with no parent waiting for it; " + m_.regs().ToString());
@@ -388,6 +427,7 @@ void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
     return;
   }
   handles_.CloseAll(seg);
+  CloseFcbFilesOf(seg);
   arena_.FreeOwnedBy(seg);
 }
 

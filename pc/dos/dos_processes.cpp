@@ -6,10 +6,23 @@ namespace pc::dos {
 
 ProcessTable::~ProcessTable() {
   for (auto& [psp, loaded] : residents_) loaded->process->code().ReleaseAll();
+  for (auto& [psp, loaded] : detached_) loaded->process->code().ReleaseAll();
 }
 
 void ProcessTable::KeepResident(uint16_t psp, std::unique_ptr<LoadedProgram> loaded) {
   residents_[psp] = std::move(loaded);
+}
+
+void ProcessTable::KeepDetached(uint16_t psp, std::unique_ptr<LoadedProgram> loaded) {
+  detached_[psp] = std::move(loaded);
+}
+
+std::unique_ptr<LoadedProgram> ProcessTable::TakeDetached(uint16_t psp) {
+  const auto it = detached_.find(psp);
+  if (it == detached_.end()) return nullptr;
+  std::unique_ptr<LoadedProgram> loaded = std::move(it->second);
+  detached_.erase(it);
+  return loaded;
 }
 
 void ProcessTable::SweepRemoved(MemoryArena& arena) {

@@ -611,6 +611,25 @@ DeviceKind FileSystem::KindOf(uint16_t sft) const {
   return file->kind;
 }
 
+FsResult<DosStamp> FileSystem::GetStamp(uint16_t sft) const {
+  const OpenFile* file = impl_->file_table.Get(sft);
+  if (file == nullptr) return Failed<DosStamp>(Fail(error::kInvalidHandle));
+  if (file->kind != DeviceKind::kFile) return Failed<DosStamp>(Fail(error::kInvalidFunction));
+  if (!file->host) return Done(kBuiltinStamp);
+  const auto when = file->host->ModifiedTime();
+  return Done(when ? DosStampOf(*when) : kFirstDosStamp);
+}
+
+FsStatus FileSystem::SetStamp(uint16_t sft, DosStamp stamp) {
+  OpenFile* file = impl_->file_table.Get(sft);
+  if (file == nullptr) return Fail(error::kInvalidHandle);
+  if (file->kind != DeviceKind::kFile) return Fail(error::kInvalidFunction);
+  if (!file->host || !file->CanWrite()) return Fail(error::kAccessDenied);
+  const auto when = HostTimeOf(stamp);
+  if (!when || !file->host->SetModifiedTime(*when)) return Fail(error::kAccessDenied);
+  return {};
+}
+
 bool FileSystem::IsOpen(uint16_t sft) const {
   return impl_->file_table.Get(sft) != nullptr;
 }

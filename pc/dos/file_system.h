@@ -4,8 +4,8 @@
 // Host paths never leave a drive's folder: a DOS path is normalised first ('.' and '..'
 // stop at the root), then the host path is resolved (symlinks included) and refused
 // unless it lies inside the folder; the host call itself then walks to that path from the
-// folder's descriptor with no link followed, so nothing swapped in meanwhile leads out. CON, NUL, PRN, AUX (and CLOCK$, COM1, LPT1) are devices
-// wherever they appear in a path.
+// folder's descriptor with no link followed, so nothing swapped in meanwhile leads out. CON, NUL,
+// PRN, AUX (and CLOCK$, COM1, LPT1) are devices wherever they appear in a path.
 //
 // Host entries whose names are not valid 8.3 names (in any case) are invisible to DOS; they
 // are not shown under mangled names. New files and directories get upper-case host names.
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "pc/dos/dos_config.h"
+#include "pc/dos/fs_dos_time.h"
 
 namespace pc::dos {
 
@@ -139,6 +140,9 @@ class FileSystem {
   FsResult<uint16_t> Write(uint16_t sft, std::span<const uint8_t> in);  // short on a full drive
   FsResult<uint32_t> Seek(uint16_t sft, int32_t offset, uint8_t origin);
   DeviceKind KindOf(uint16_t sft) const;  // of an open entry; any other is a machine fault
+  // An open file's date and time (function 57h); devices have none (error 1).
+  FsResult<DosStamp> GetStamp(uint16_t sft) const;
+  FsStatus SetStamp(uint16_t sft, DosStamp stamp);
   bool IsOpen(uint16_t sft) const;
   uint16_t table_size() const;      // FILES
   uint16_t entries_in_use() const;  // open entries of the system file table

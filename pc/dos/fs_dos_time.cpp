@@ -17,6 +17,25 @@ DosStamp PackDosStamp(const std::tm& local) {
                       local.tm_sec);
 }
 
+std::optional<std::time_t> HostTimeOf(DosStamp stamp) {
+  using namespace dos_time;
+  std::tm local{};
+  local.tm_year = (stamp.date >> kYearShift) + kFirstYear - kTmYearBase;
+  local.tm_mon = ((stamp.date >> kMonthShift) & 0x0F) - kTmMonthBase;
+  local.tm_mday = stamp.date & 0x1F;
+  local.tm_hour = stamp.time >> kHourShift;
+  local.tm_min = (stamp.time >> kMinuteShift) & 0x3F;
+  local.tm_sec = (stamp.time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0 || local.tm_hour > 23 ||
+      local.tm_min > 59 || local.tm_sec > 59) {
+    return std::nullopt;
+  }
+  const std::time_t t = std::mktime(&local);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  return t;
+}
+
 DosStamp DosStampOf(std::time_t host_time) {
   std::tm local{};
   if (localtime_r(&host_time, &local) == nullptr) return kFirstDosStamp;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace pc::dos {
 
@@ -37,6 +38,8 @@ inline constexpr DosStamp kFirstDosStamp = MakeDosStamp(dos_time::kFirstYear, 1,
 
 // A broken-down local time; years outside 1980..2107 are clamped to the range's ends.
 DosStamp PackDosStamp(const std::tm& local);
+// The host time of a stamp read as local time; nullopt for a stamp that names no time.
+std::optional<std::time_t> HostTimeOf(DosStamp stamp);
 // A host time stamp, in the host's local time as DOS shows it.
 DosStamp DosStampOf(std::time_t host_time);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -65,6 +66,17 @@ uint64_t HostFile::Size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return 0;
   return static_cast<uint64_t>(info.st_size);
+}
+
+std::optional<std::time_t> HostFile::ModifiedTime() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return std::nullopt;
+  return info.st_mtime;
+}
+
+bool HostFile::SetModifiedTime(std::time_t when) {
+  const std::array<timespec, 2> times{timespec{when, 0}, timespec{when, 0}};
+  return ::futimens(fd_, times.data()) == 0;
 }
 
 bool HostFile::ClearWriteBits() {

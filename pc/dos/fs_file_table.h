@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -32,6 +33,9 @@ class HostFile {
   size_t WriteAt(uint64_t position, std::span<const uint8_t> in);
   uint64_t Size() const;
   bool Resize(uint64_t size);
+  // The host's modification time, and setting it (DOS's file date and time).
+  std::optional<std::time_t> ModifiedTime() const;
+  bool SetModifiedTime(std::time_t when);
   // The file becomes read-only on the host (its write bits cleared).
   bool ClearWriteBits();
 

@@ -92,7 +92,7 @@ void ShellSession::RemoveDir(const std::string& tail) {
 void ShellSession::ChangeDrive(const std::string& name) {
   const uint8_t drive = DriveOf(name, 0);
   dos_.SelectDrive(drive);
-  if (dos_.CurrentDrive() != drive) Say("Invalid drive");
+  if (dos_.CurrentDrive() != drive) Say("Invalid drive specification");
 }
 
 }  // namespace pc::shell

@@ -17,6 +17,9 @@ void RegisterShellPrograms(dos::ProgramRegistry& registry) {
   registry.Add(DiskBusyProgram());
   registry.Add(DosBusyProgram());
   registry.Add(SideKickLookalikeProgram());
+  registry.Add(MoreProgram());
+  registry.Add(FindProgram());
+  registry.Add(SortProgram());
   tsr::RegisterTsrPrograms(registry);
 }
 

@@ -9,6 +9,7 @@
 //   DISKBUSY.COM keeps a disk BIOS call in progress for some seconds
 //   DOSBUSY.COM  keeps DOS busy (InDOS 1) for some seconds
 //   SK.COM       a resident program with SideKick's timer entry
+//   MORE.COM, FIND.COM, SORT.COM   the filters of pipes
 #pragma once
 
 #include "pc/dos/dos_config.h"

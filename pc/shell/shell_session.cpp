@@ -20,10 +20,14 @@ namespace {
 
 constexpr uint16_t kEnvironmentLimit = 0x8000;
 constexpr uint8_t kDos3 = 3;
+constexpr uint8_t kDos6 = 6;
+// Without PROMPT, DOS 6 shows the directory; the versions before it only the drive.
 constexpr std::string_view kDefaultPrompt = "$P$G";
+constexpr std::string_view kOldDefaultPrompt = "$N$G";
 constexpr std::string_view kDefaultPath = "Z:\\";
 constexpr std::string_view kDefaultComspec = "Z:\\COMMAND.COM";
 constexpr std::string_view kAutoexec = ":\\AUTOEXEC.BAT";
+constexpr std::array<std::string_view, 2> kPipeNames{"%PIPE1.$$$", "%PIPE2.$$$"};
 constexpr std::array<std::string_view, 3> kProgramExtensions{".COM", ".EXE", ".BAT"};
 
 bool IsBatch(std::string_view path) {
@@ -226,7 +230,8 @@ void ShellSession::ShowPrompt() {
 // $P drive and directory, $G >, $L <, $B |, $Q =, $N drive, $$ $, $_ new line, $H
 // backspace, $E escape, $V version, $D date, $T time.
 std::string ShellSession::PromptText() {
-  const std::string format = env_.Get("PROMPT").value_or(std::string(kDefaultPrompt));
+  const std::string format = env_.Get("PROMPT").value_or(
+      std::string((version_ >> 8) >= kDos6 ? kDefaultPrompt : kOldDefaultPrompt));
   std::string out;
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '$' || i + 1 >= format.size()) {
@@ -301,15 +306,60 @@ std::string ShellSession::CurrentPath(uint8_t drive) {
   return letter;
 }
 
-// One line with its redirections; Ctrl-C or an aborted critical error ends what the line
-// was doing, and in a batch file may end the batch.
+// A line of commands joined by '|': DOS has no pipes, so each command's output goes to a
+// temporary file that the next one reads as its input. The files lie in the directory
+// TEMP names, else in the current drive's root, and are removed as soon as they are read.
 void ShellSession::ExecuteLine(std::string_view line) {
+  const auto stages = SplitPipeline(line);
+  if (!stages) {
+    Say("Syntax error");
+    return;
+  }
+  if (stages->size() == 1) {
+    ExecuteStage(line, {});
+    return;
+  }
+  const std::string dir = PipeDirectory();
+  const std::array<std::string, 2> files{JoinPath(dir, kPipeNames[0]),
+                                         JoinPath(dir, kPipeNames[1])};
+  std::string input;
+  for (size_t i = 0; i < stages->size(); ++i) {
+    const std::string output = i + 1 == stages->size() ? "" : files[i % files.size()];
+    const bool went_on = ExecuteStage((*stages)[i], PipeEnds{input, output});
+    if (!input.empty()) DeleteQuietly(input);
+    input = output;
+    if (!went_on) break;
+  }
+  if (!input.empty()) DeleteQuietly(input);
+}
+
+std::string ShellSession::PipeDirectory() {
+  if (const auto temp = env_.Get("TEMP")) {
+    if (!temp->empty() && IsDirectory(*temp)) return *temp;
+  }
+  return std::string(1, static_cast<char>('A' + dos_.CurrentDrive())) + ":\\";
+}
+
+void ShellSession::DeleteQuietly(const std::string& path) {
+  try {
+    dos_.Delete(path);
+  } catch (const CallAbandoned&) {
+  }
+}
+
+// One command with its redirections (a pipe's ends where the command names none); Ctrl-C
+// or an aborted critical error ends what it was doing, and in a batch file may end the
+// batch. False when the command was abandoned, or its input or output could not be set up.
+bool ShellSession::ExecuteStage(std::string_view line, const PipeEnds& pipe) {
   Redirections redirect;
   const auto command = ExtractRedirections(line, redirect);
   if (!command) {
     Say("Syntax error");
-    return;
+    return false;
   }
+  const bool output_is_pipe = redirect.output.empty() && !pipe.output.empty();
+  if (redirect.input.empty()) redirect.input = pipe.input;
+  if (output_is_pipe) redirect.output = pipe.output;
   std::optional<uint16_t> saved_out;
   std::optional<uint16_t> saved_in;
   auto restore = [&] {
@@ -332,13 +382,13 @@ void ShellSession::ExecuteLine(std::string_view line) {
       const auto in = dos_.Open(redirect.input, open_mode::kRead);
       if (!in.ok()) {
         Say("File not found");
-        return;
+        return false;
       }
       const auto saved = dos_.Duplicate(handle::kStdin);
       if (!saved.ok()) {
         dos_.Close(in.value);
         PrintDosError(saved.error);
-        return;
+        return false;
       }
       saved_in = saved.value;
       dos_.ForceDuplicate(in.value, handle::kStdin);
@@ -353,15 +403,15 @@ void ShellSession::ExecuteLine(std::string_view line) {
       if (!out.ok()) out = dos_.Create(redirect.output);
       if (!out.ok()) {
         restore();
-        Say("File creation error");
-        return;
+        Say(output_is_pipe ? "Intermediate file error during pipe" : "File creation error");
+        return false;
       }
       const auto saved = dos_.Duplicate(handle::kStdout);
       if (!saved.ok()) {
         dos_.Close(out.value);
         restore();
         PrintDosError(saved.error);
-        return;
+        return false;
       }
       saved_out = saved.value;
       dos_.ForceDuplicate(out.value, handle::kStdout);
@@ -369,6 +419,7 @@ void ShellSession::ExecuteLine(std::string_view line) {
     }
     ExecuteCommand(*command);
     restore();
+    return true;
   } catch (const CallAbandoned& abandoned) {
     restore();
     if (abandoned.why == CallAbandoned::Why::kCtrlC) {
@@ -377,6 +428,7 @@ void ShellSession::ExecuteLine(std::string_view line) {
       batch_.clear();
       echo_ = echo_before_batch_;
     }
+    return false;
   }
 }
 
@@ -491,6 +543,8 @@ void ShellSession::RunExternal(const std::string& name, const std::string& tail,
       Say("Program too big to fit in memory");
       return;
     case dos::error::kBadFormat:
+      Say("Error in EXE file");
+      return;
     case dos::error::kAccessDenied:
       Say("Cannot execute " + SplitPath(path).name);
       return;
@@ -522,7 +576,7 @@ void ShellSession::PrintDosError(uint8_t error) {
       Say("Insufficient memory");
       return;
     case dos::error::kInvalidDrive:
-      Say("Invalid drive");
+      Say("Invalid drive specification");
       return;
     case dos::error::kFailedInt24:
       Say("Fail on INT 24");

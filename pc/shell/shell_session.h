@@ -68,6 +68,13 @@ class ShellSession {
   std::string PromptText();
   std::string CurrentPath(uint8_t drive);
   void ExecuteLine(std::string_view line);
+  struct PipeEnds {
+    std::string input;   // a file to read as standard input, or empty
+    std::string output;  // a file to write standard output to, or empty
+  };
+  bool ExecuteStage(std::string_view line, const PipeEnds& pipe);
+  std::string PipeDirectory();
+  void DeleteQuietly(const std::string& path);
   void ExecuteCommand(std::string_view line);
   void AskToEndBatch();
 
@@ -95,15 +102,30 @@ class ShellSession {
 
   // Files (shell_files.cpp).
   void Dir(const std::string& tail);
+  struct DirRun;
+  bool ListDirectory(DirRun& run, const std::string& dir);
+  void DirLineOut(DirRun& run, std::string_view text, const std::string& dir);
+  uint32_t VolumeSerial(uint8_t drive, std::string_view label);
   void Type(const std::string& tail);
   void Copy(const std::string& tail);
   void Del(const std::string& tail);
   void Ren(const std::string& tail);
   void Vol(const std::string& tail);
+  bool AskYesNo(std::string_view question);
+  char AskChoice(std::string_view question, std::string_view choices);
   bool IsDirectory(std::string_view path);
   std::optional<std::string> FullPathOf(std::string_view path);
   bool PrintVolumeLine(uint8_t drive);
   uint8_t CopyFile(const std::string& from, const std::string& to, bool append);
+  uint8_t CopyBytes(uint16_t source, uint16_t target, bool text);
+  uint8_t CopyBlocks(uint16_t source, uint16_t target, bool text);
+  struct CopyQuestion {
+    bool ask;
+    bool all;
+  };
+  bool MayOverwrite(const std::string& to, CopyQuestion& question);
+  void Concatenate(const std::vector<std::string>& parts, std::string target, bool text,
+                   CopyQuestion& question);
   uint8_t RoomToReplace(uint16_t source, const std::string& to);
 
   // Directories and drives (shell_dirs.cpp).

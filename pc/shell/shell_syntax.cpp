@@ -25,6 +25,24 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::optional<std::vector<std::string>> SplitPipeline(std::string_view line) {
+  std::vector<std::string> stages;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = line.find('|', start);
+    stages.emplace_back(
+        line.substr(start, bar == std::string_view::npos ? line.npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  if (stages.size() > 1) {
+    for (const std::string& stage : stages) {
+      if (Trim(stage).empty()) return std::nullopt;
+    }
+  }
+  return stages;
+}
+
 std::optional<std::string> ExtractRedirections(std::string_view line, Redirections& out) {
   std::string rest;
   size_t i = 0;

@@ -17,6 +17,10 @@ struct Redirections {
   bool append = false;
 };
 
+// The commands of a pipeline ("A | B | C"), each as typed; one element when there is no
+// bar. An empty command between bars is a syntax error: nullopt.
+std::optional<std::vector<std::string>> SplitPipeline(std::string_view line);
+
 // The line without its redirections, which go into `out`. A redirection without a name
 // gives nullopt (a syntax error).
 std::optional<std::string> ExtractRedirections(std::string_view line, Redirections& out);

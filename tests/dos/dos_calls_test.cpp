@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnknownCase{DosVersion::k6_22, 0x6F00, "INT 21h function 6Fh is not a DOS function"},
         UnknownCase{DosVersion::k6_22, 0xFF00, "INT 21h function FFh is not a DOS function"},
-        UnknownCase{DosVersion::k3_30, 0x0300,
-                    "INT 21h function 03h (auxiliary input) is not provided"},
+        UnknownCase{DosVersion::k3_30, 0x5200,
+                    "INT 21h function 52h (get list of lists) is not provided"},
         UnknownCase{DosVersion::k2_11, 0x6200, ""},    // 3.00+
         UnknownCase{DosVersion::k2_11, 0x5900, ""}));  // 3.00+
 

@@ -371,7 +371,7 @@ TEST(Ioctl, TellsTheConsoleFromFilesAndDevices) {
   EXPECT_TRUE(d.Int21(0x4400).carry());
   EXPECT_EQ(d.r().ax, 6);
   d.r().bx = 0;
-  EXPECT_TRUE(d.Int21(0x4409).carry());
+  EXPECT_TRUE(d.Int21(0x440C).carry()) << "generic IOCTL is not provided";
   EXPECT_EQ(d.r().ax, 1);
 }
 

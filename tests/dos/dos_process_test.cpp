@@ -399,6 +399,8 @@ TEST_P(ExecErrors, FailWithTheDosErrorAndChangeNothing) {
   huge.min_paragraphs = 0xF000;
   d.programs().AddFunction(
       "HUGE.COM", [](Process&) { ADD_FAILURE() << "ran"; }, huge);
+  d.programs().AddFunction(
+      "SMALL.COM", [](Process&) { ADD_FAILURE() << "ran"; }, Modest());
   const auto chain = Layout(d);
   const ExecErrorCase& c = GetParam();
   d.PutPath(c.path);
@@ -423,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecErrorCase{"MissingDirectory", "C:\\NODIR\\A.EXE", 0x4B00, 0x03},
                       ExecErrorCase{"Directory", "C:\\TOOLS", 0x4B00, 0x05},
                       ExecErrorCase{"NotEnoughMemory", "Z:\\HUGE.COM", 0x4B00, 0x08},
-                      ExecErrorCase{"LoadOnlyIsNotOffered", "Z:\\HUGE.COM", 0x4B01, 0x01}),
+                      ExecErrorCase{"LoadOnlyOfABuiltInProgram", "Z:\\SMALL.COM", 0x4B01, 0x01},
+                      ExecErrorCase{"UnknownMode", "Z:\\SMALL.COM", 0x4B02, 0x01}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Exec, TerminatingTheFirstProcessIsAFault) {

@@ -33,15 +33,16 @@ TEST(ShellCommands, DirListsAHostFolderInTheDosLayout) {
   SetHostTime(s.c() / "lower.txt", 1999, 1, 2, 0, 30);
   SetHostTime(s.c() / "GAMES", 1990, 4, 1, 12, 0);
   const std::string out = s.Run("DIR");
-  EXPECT_NE(out.find("\r\n Volume in drive C is DRIVE_C\r\n Directory of C:\\\r\n\r\n"),
+  EXPECT_NE(out.find("\r\n Volume in drive C is DRIVE_C\r\n Volume Serial Number is "),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("GAMES           <DIR>     04-01-90  12:00p\r\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("GO       BAT            6 12-24-23   6:05p\r\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("LOWER    TXT            5 01-02-99  12:30a\r\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("README   TXT         1234 05-31-94   6:22a\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\r\n Directory of C:\\\r\n\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("GAMES          <DIR>       04-01-90  12:00p\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("GO       BAT             6 12-24-23   6:05p\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("LOWER    TXT             5 01-02-99  12:30a\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("README   TXT         1,234 05-31-94   6:22a\r\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("LONG"), std::string::npos);
-  EXPECT_NE(out.find("        4 file(s)           1245 bytes\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("        4 file(s)          1,245 bytes\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" bytes free\r\n"), std::string::npos);
   // Entries are listed in name order.
   EXPECT_LT(out.find("GAMES"), out.find("GO "));
@@ -61,7 +62,7 @@ TEST(ShellCommands, DirTakesPatternsDirectoriesAndDrives) {
   } kCases[] = {
       {"DIR *.TXT", {"A        TXT", "1 file(s)", "Directory of C:\\\r\n"}, {"B        DOC"}},
       {"DIR SUB",
-       {"Directory of C:\\SUB", "INNER    TXT", ".               <DIR>"},
+       {"Directory of C:\\SUB", "INNER    TXT", ".              <DIR>"},
        {"A        TXT"}},
       {"DIR SUB\\", {"INNER    TXT"}, {}},
       {"DIR B", {"B        DOC"}, {"A        TXT"}},  // a name alone means NAME.*
@@ -69,7 +70,7 @@ TEST(ShellCommands, DirTakesPatternsDirectoriesAndDrives) {
       {"DIR/W", {"A.TXT          B.DOC          [SUB]"}, {"<DIR>"}},
       {"DIR *.XYZ", {"Directory of C:\\", "File not found"}, {"file(s)"}},
       {"DIR NOWHERE\\*.*", {"File not found"}, {}},
-      {"DIR Q:", {"Invalid drive"}, {"Directory of"}},
+      {"DIR Q:", {"Invalid drive specification"}, {"Directory of"}},
       {"DIR A B", {"Too many parameters - B"}, {"Volume"}},
   };
   for (const auto& c : kCases) {
@@ -116,7 +117,7 @@ TEST(ShellCommands, MakeChangeAndRemoveDirectories) {
       {"RMDIR GAMES\\SAVE", ""},
       {"RD GAMES", ""},
       {"CD D:", "D:\\\r\n"},
-      {"CD Q:", "Invalid drive\r\n"},
+      {"CD Q:", "Invalid drive specification\r\n"},
       {"MD", "Required parameter missing\r\n"},
   };
   for (const auto& step : kSteps) {
@@ -220,7 +221,7 @@ TEST(ShellCommands, CopyOverAFileOnAFullDiskKeepsTheOldOneUnlessTheNewFits) {
     m.RecordScreen();
     WriteHostFile(cf.path() / "NEW.DAT", std::string(c.new_size, 'n'));
     WriteHostFile(df.path() / "NEW.DAT", std::string(c.old_size, 'o'));
-    m.Exec("Z:\\COMMAND.COM", "/C COPY NEW.DAT D:");
+    m.Exec("Z:\\COMMAND.COM", "/C COPY /Y NEW.DAT D:");
     std::ifstream in(df.path() / "NEW.DAT", std::ios::binary);
     const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (c.replaced) {
@@ -291,7 +292,7 @@ TEST(ShellCommands, UnknownCommandsAndDriveChanges) {
   ShellDos s;
   EXPECT_EQ(s.Run("FROBNICATE"), "Bad command or file name\r\n");
   EXPECT_EQ(s.Run("README.TXT"), "Bad command or file name\r\n");
-  EXPECT_EQ(s.Run("Q:"), "Invalid drive\r\n");
+  EXPECT_EQ(s.Run("Q:"), "Invalid drive specification\r\n");
   EXPECT_EQ(s.Run("D:"), "");
   EXPECT_EQ(s.dos().dos().files().current_drive(), 3);
   EXPECT_EQ(s.Run("c:"), "");
@@ -362,8 +363,8 @@ TEST(ShellCommands, ProgramsAreFoundInTheCurrentDirectoryThenAlongThePath) {
 
 TEST(ShellCommands, ProgramsThatCannotRunAreReported) {
   ShellDos s;
-  WriteHostFile(s.c() / "HOSTPROG.COM", "not one of ours");
-  EXPECT_EQ(s.Run("HOSTPROG"), "Cannot execute HOSTPROG.COM\r\n");
+  WriteHostFile(s.c() / "DAMAGED.EXE", "MZ too short for a header");
+  EXPECT_EQ(s.Run("DAMAGED"), "Error in EXE file\r\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ class FunctionProgram : public dos::DosProgram {
 };
 
 constexpr uint32_t kDecimal = 10;
+constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint32_t kHexadecimal = 16;
 
 }  // namespace
@@ -53,6 +54,38 @@ std::vector<std::string> UpperArguments(const dos::Process& process) {
 void ExitProgram(DosClient& dos, uint8_t code) {
   dos.Int21(static_cast<uint16_t>((dos::fn::kExit << 8) | code));
   Fault("INT 21h function 4Ch returned");
+}
+
+DosResult<std::vector<uint8_t>> ReadToEnd(DosClient& dos, uint16_t handle) {
+  DosResult<std::vector<uint8_t>> all;
+  for (;;) {
+    const auto got = dos.Read(handle, dos.buffer_size());
+    if (!got.ok()) {
+      all.error = got.error;
+      return all;
+    }
+    if (got.value.empty()) return all;
+    all.value.insert(all.value.end(), got.value.begin(), got.value.end());
+  }
+}
+
+std::vector<std::string> TextLines(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (uint8_t b : bytes) {
+    if (b == kEndOfFile) break;
+    if (b == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      continue;
+    }
+    open = true;
+    if (b != '\r') line.push_back(static_cast<char>(b));
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
 }
 
 std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit) {

@@ -32,6 +32,13 @@ std::vector<std::string> UpperArguments(const dos::Process& process);
 // Ends the program with an exit code (INT 21h 4Ch).
 [[noreturn]] void ExitProgram(DosClient& dos, uint8_t code);
 
+// Everything left to read from a handle (a file, or standard input up to its end).
+DosResult<std::vector<uint8_t>> ReadToEnd(DosClient& dos, uint16_t handle);
+
+// Text split into lines without their CR LF, up to a Ctrl-Z; a last line without an end
+// counts, an empty one after the last line end does not.
+std::vector<std::string> TextLines(const std::vector<uint8_t>& bytes);
+
 // A decimal number (or hexadecimal with an H suffix) up to `limit`.
 std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit);
 

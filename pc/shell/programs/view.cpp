@@ -1,4 +1,4 @@
-// VIEW file: a full-screen text viewer. It reads the file through DOS first, then draws
+// VIEW file: a full-screen text viewer. It reads the whole file through DOS first, then draws
 // straight into the video memory of the page shown and waits for keys with INT 16h 00h,
 // so while it waits DOS is idle (InDOS 0) and only the keyboard BIOS is in use.
 //
@@ -18,7 +18,6 @@ namespace pc::shell {
 
 namespace {
 
-constexpr uint32_t kLargestFile = 0xF000;
 constexpr uint8_t kReadKey = 0x00;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kTab = 0x09;
@@ -150,12 +149,19 @@ void View(dos::Process& p) {
     dos.PrintLine("VIEW needs a text mode");
     ExitProgram(dos, kFailed);
   }
-  const auto file = dos.ReadFile(args[0], kLargestFile);
+  const auto file = dos.Open(args[0], open_mode::kRead);
   if (!file.ok()) {
     dos.PrintLine("File not found - " + args[0]);
     ExitProgram(dos, kFailed);
   }
-  Viewer(dos, args[0], SplitLines(file.value), s).Run();
+  // The whole file, however long: it is read a buffer at a time.
+  const auto text = ReadToEnd(dos, file.value);
+  dos.Close(file.value);
+  if (!text.ok()) {
+    dos.PrintLine("Read fault reading " + args[0]);
+    ExitProgram(dos, kFailed);
+  }
+  Viewer(dos, args[0], SplitLines(text.value), s).Run();
 }
 
 }  // namespace

@@ -13,5 +13,8 @@ dos::ProgramInfo GraphProgram();
 dos::ProgramInfo DiskBusyProgram();
 dos::ProgramInfo DosBusyProgram();
 dos::ProgramInfo SideKickLookalikeProgram();
+dos::ProgramInfo MoreProgram();
+dos::ProgramInfo FindProgram();
+dos::ProgramInfo SortProgram();
 
 }  // namespace pc::shell

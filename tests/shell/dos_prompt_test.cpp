@@ -1,0 +1,271 @@
+// The DOS prompt through the real `pc` binary: command lines typed at the keyboard, with
+// the text each case must (and must not) leave on the screen and the host files after.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/shell/prompt_script.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace pc::shell {
+namespace {
+
+using testing::ReadHostFile;
+using testing::RunAtPrompt;
+using testing::TempFolder;
+using testing::WriteHostFile;
+
+namespace fs = std::filesystem;
+
+struct HostFile {
+  const char* name;
+  std::optional<std::string> text;  // nullopt: the file must not exist
+};
+
+struct PromptCase {
+  const char* what;
+  std::vector<HostFile> files;       // written before the PC starts
+  std::vector<std::string> steps;    // typed at the prompt
+  std::vector<std::string> present;  // on the screen afterwards
+  std::vector<std::string> absent;   // not on it
+  std::vector<HostFile> after = {};  // host files afterwards
+  std::string options = "";
+};
+
+void RunCases(const std::vector<PromptCase>& cases) {
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder(std::string("prompt_") + c.what);
+    for (const HostFile& f : c.files) WriteHostFile(folder.path() / f.name, f.text.value_or(""));
+    const auto run = RunAtPrompt(folder.path(), c.steps, c.options);
+    EXPECT_EQ(run.status, 0) << run.screen;
+    for (const std::string& text : c.present)
+      EXPECT_NE(run.screen.find(text), std::string::npos) << text << "\n" << run.screen;
+    for (const std::string& text : c.absent)
+      EXPECT_EQ(run.screen.find(text), std::string::npos) << text << "\n" << run.screen;
+    for (const HostFile& f : c.after) {
+      const fs::path path = folder.path() / f.name;
+      if (!f.text) {
+        EXPECT_FALSE(fs::exists(path)) << f.name;
+      } else {
+        EXPECT_EQ(ReadHostFile(path), *f.text) << f.name;
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      EXPECT_NE(entry.path().filename().string()[0], '%') << "pipe file left behind";
+  }
+}
+
+const HostFile kFruit{"F.TXT", "apple\r\nBanana\r\ncherry pie\r\n"};
+
+TEST(DosPrompt, PipesPassOutputThroughTemporaryFiles) {
+  RunCases({
+      {"find", {kFruit}, {"TYPE F.TXT | FIND \"an\""}, {"\nBanana\n"}, {"apple", "cherry"}},
+      {"dir into more",
+       {kFruit},
+       {"DIR | MORE"},
+       {" Directory of C:\\", "F        TXT"},
+       {"Too many parameters"}},
+      {"unknown second command", {}, {"ECHO a | b"}, {"Bad command or file name"}, {"\na\n"}},
+      {"chain of three",
+       {kFruit},
+       {"TYPE F.TXT | SORT /R | FIND /N \"e\""},
+       {"[1]cherry pie\n", "[3]apple\n"},
+       {"Banana"}},
+      {"into a file",
+       {kFruit},
+       {"TYPE F.TXT | SORT /R > OUT.TXT"},
+       {},
+       {"cherry"},
+       {{"OUT.TXT", "cherry pie\r\nBanana\r\napple\r\n"}}},
+      {"in the TEMP directory",
+       {kFruit, {"TMP/KEEP", "k"}},
+       {"SET TEMP=C:\\TMP", "TYPE F.TXT | FIND /C \"p\"", "DIR /B TMP"},
+       {"\n2\n", "\nKEEP\n"},
+       {"%PIPE"}},
+      {"empty command", {}, {"ECHO a | | MORE"}, {"Syntax error"}, {}},
+  });
+}
+
+TEST(DosPrompt, DelAsksPerFileWithP) {
+  RunCases({
+      {"asked",
+       {{"A.TXT", "a"}, {"B.TXT", "b"}},
+       {"DEL /P *.TXT", "raw y", "raw n"},
+       {"C:\\A.TXT,    Delete (Y/N)?y\n", "C:\\B.TXT,    Delete (Y/N)?n\n"},
+       {"All files"},
+       {{"A.TXT", std::nullopt}, {"B.TXT", "b"}}},
+      {"no P before DOS 4",
+       {{"A.TXT", "a"}},
+       {"DEL /P A.TXT"},
+       {"Invalid switch - /P"},
+       {},
+       {{"A.TXT", "a"}},
+       "--dos 3.30"},
+  });
+}
+
+TEST(DosPrompt, DirSwitchesAsInDos6) {
+  const std::vector<HostFile> files{{"ZED.TXT", std::string(1234, 'z')},
+                                    {"ALPHA.DOC", "aa"},
+                                    {"MID.TXT", "mmmm"},
+                                    {"SUB/INNER.TXT", "iii"}};
+  RunCases({
+      {"layout",
+       files,
+       {"DIR"},
+       {" Volume Serial Number is ", "ZED      TXT         1,234 ", "SUB            <DIR>       ",
+        "        4 file(s)          1,240 bytes\n", " bytes free"},
+       {}},
+      {"wide", files, {"DIR /W"}, {"ALPHA.DOC      MID.TXT        [SUB]          ZED.TXT"}, {}},
+      {"bare", files, {"DIR /B"}, {"\nALPHA.DOC\nMID.TXT\nSUB\nZED.TXT\n"}, {"Volume", "bytes"}},
+      {"bare, lower case, below",
+       files,
+       {"DIR /B /S /L"},
+       {"\nc:\\alpha.doc\nc:\\mid.txt\nc:\\sub\nc:\\zed.txt\nc:\\sub\\inner.txt\n"},
+       {}},
+      {"subdirectories",
+       files,
+       {"DIR /S *.TXT"},
+       {" Directory of C:\\SUB\n", "INNER    TXT             3", "Total files listed:\n",
+        "        3 file(s)          1,241 bytes\n"},
+       {"ALPHA"}},
+      {"only directories", files, {"DIR /A:D /B"}, {"\nSUB\n"}, {"ZED.TXT\n"}},
+      {"by size, largest first",
+       files,
+       {"DIR /O-S /A-D /B"},
+       {"\nZED.TXT\nMID.TXT\nALPHA.DOC\n"},
+       {}},
+      {"by extension", files, {"DIR /OE /B /A-D"}, {"\nALPHA.DOC\nMID.TXT\nZED.TXT\n"}, {}},
+      {"DIRCMD",
+       files,
+       {"SET DIRCMD=/B", "DIR *.DOC", "DIR /-B *.DOC"},
+       {"\nALPHA.DOC\n", "ALPHA    DOC             2 "},
+       {}},
+      {"invalid switch", files, {"DIR /X"}, {"Invalid switch - /X"}, {"Volume"}},
+      {"DOS 5 groups no digits",
+       files,
+       {"DIR ZED.TXT"},
+       {"ZED      TXT         1234 "},
+       {"1,234"},
+       {},
+       "--dos 5.00"},
+      {"DOS 3.3 has no /B or serial",
+       files,
+       {"DIR /B", "DIR ZED.TXT"},
+       {"Invalid switch - /B"},
+       {"Serial"},
+       {},
+       "--dos 3.30"},
+  });
+}
+
+TEST(DosPrompt, CopyAsksBeforeReplacingFromDos62) {
+  const std::vector<HostFile> files{{"A.TXT", "new"}, {"B.TXT", "old"}};
+  RunCases({
+      {"no",
+       files,
+       {"COPY A.TXT B.TXT", "raw n"},
+       {"Overwrite B.TXT (Yes/No/All)?n\n", "0 file(s) copied"},
+       {},
+       {{"B.TXT", "old"}}},
+      {"yes",
+       files,
+       {"COPY A.TXT B.TXT", "raw y"},
+       {"Overwrite B.TXT (Yes/No/All)?y\n", "1 file(s) copied"},
+       {},
+       {{"B.TXT", "new"}}},
+      {"/Y",
+       files,
+       {"COPY /Y A.TXT B.TXT"},
+       {"1 file(s) copied"},
+       {"Overwrite"},
+       {{"B.TXT", "new"}}},
+      {"COPYCMD",
+       files,
+       {"SET COPYCMD=/Y", "COPY A.TXT B.TXT"},
+       {"1 file(s) copied"},
+       {"Overwrite"},
+       {{"B.TXT", "new"}}},
+      {"/-Y over COPYCMD",
+       files,
+       {"SET COPYCMD=/Y", "COPY /-Y A.TXT B.TXT", "raw n"},
+       {"Overwrite B.TXT (Yes/No/All)?n"},
+       {},
+       {{"B.TXT", "old"}}},
+      {"all",
+       {{"A.TXT", "a"}, {"B.TXT", "b"}, {"D/A.TXT", "old a"}, {"D/B.TXT", "old b"}},
+       {"COPY *.TXT D", "raw a"},
+       {"Overwrite D\\A.TXT (Yes/No/All)?a\n", "2 file(s) copied"},
+       {"D\\B.TXT (Yes"},
+       {{"D/A.TXT", "a"}, {"D/B.TXT", "b"}}},
+      {"DOS 5 does not ask",
+       files,
+       {"COPY A.TXT B.TXT"},
+       {"1 file(s) copied"},
+       {"Overwrite"},
+       {{"B.TXT", "new"}},
+       "--dos 5.00"},
+  });
+}
+
+TEST(DosPrompt, CopyJoinsFilesWithPlus) {
+  const std::vector<HostFile> files{{"A.TXT", "one\r\n\x1A"}, {"B.TXT", "two\r\n"}};
+  RunCases({
+      {"into a third",
+       files,
+       {"COPY A.TXT+B.TXT C.TXT"},
+       {"A.TXT\nB.TXT\n", "1 file(s) copied"},
+       {},
+       {{"C.TXT", "one\r\ntwo\r\n\x1A"}, {"A.TXT", "one\r\n\x1A"}}},
+      {"onto the first",
+       files,
+       {"COPY A.TXT + B.TXT"},
+       {"1 file(s) copied"},
+       {},
+       {{"A.TXT", "one\r\ntwo\r\n\x1A"}}},
+      {"binary",
+       files,
+       {"COPY /B A.TXT+B.TXT C.TXT"},
+       {"1 file(s) copied"},
+       {},
+       {{"C.TXT", "one\r\n\x1Atwo\r\n"}}},
+  });
+}
+
+TEST(DosPrompt, PromptsAndMessagesOfTheVersion) {
+  RunCases({
+      {"6.22 shows the directory", {}, {"VER"}, {"C:\\>VER\n\nDOS Version 6.22\n"}, {}},
+      {"5.00 only the drive",
+       {},
+       {"VER"},
+       {"C>VER\n\nDOS Version 5.00\n"},
+       {"C:\\>"},
+       {},
+       "--dos 5.00"},
+      {"no such drive",
+       {},
+       {"Q:", "DIR Q:", "CD Q:"},
+       {"Q:\nInvalid drive specification\n"},
+       {"Invalid drive\n"}},
+  });
+}
+
+TEST(DosPrompt, ViewShowsAFileLongerThan64K) {
+  std::string text;
+  for (int i = 1; i <= 7000; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "line %05d\r\n", i);
+    text += line;
+  }
+  ASSERT_GT(text.size(), 0x10000u);
+  RunCases({
+      {"view", {{"BIG.TXT", text}}, {"VIEW BIG.TXT", "key end"}, {"line 07000\n", "of 7000"}, {}},
+  });
+}
+
+}  // namespace
+}  // namespace pc::shell
