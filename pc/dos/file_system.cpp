@@ -125,9 +125,12 @@ bool IsPrefix(const std::vector<DirName>& prefix, const std::vector<DirName>& pa
 
 struct FileSystem::Impl {
   struct Drive {
+    // Written out: clang takes a nested class with member initialisers as not default
+    // constructible while the class around it is incomplete.
+    Drive() : folder(fs::path()) {}
     DriveConfig config;
     bool builtin = false;
-    HostFolder folder{fs::path()};
+    HostFolder folder;
     std::vector<DirName> cwd;
   };
 
