@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/pc/exit_status.h"
@@ -284,14 +284,23 @@ TEST_F(PcCommand, AFolderMappedWritableByARunningPcIsRefusedToASecondOne) {
   ASSERT_EQ(posix_spawn(&first, PC_BINARY, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
-  // Until the first PC holds the lock, this probe gets it.
-  const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(probe, 0);
-  while (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-    ::flock(probe, LOCK_UN);
-    std::this_thread::yield();
+  // Until the first PC holds its lock (seen in /proc/locks, so that no probe of ours can
+  // get in its way), or it has ended.
+  struct stat folder_info {};
+  ASSERT_EQ(::stat(folder.c_str(), &folder_info), 0);
+  const std::string inode = ":" + std::to_string(folder_info.st_ino) + " ";
+  const std::string holder = " " + std::to_string(first) + " ";
+  bool locked = false;
+  for (int tries = 0; tries < 10000 && !locked; ++tries) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (Has(line, "FLOCK") && Has(line, holder) && Has(line + " ", inode)) locked = true;
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(first, &wstatus, WNOHANG), 0) << "the first pc ended";
+    if (!locked) ::usleep(1000);
   }
-  ::close(probe);
+  ASSERT_TRUE(locked);
 
   const std::string script = WriteScript("poweroff\n");
   const Result second = RunPc(Headless(script));
