@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "drive_z/drive_z.h"
 #include "pc/bios/bios_data_area.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_boot.h"
 #include "pc/driver.h"
-#include "pc/shell/shell_programs.h"
 #include "tests/support/dos_machine.h"
 
 namespace pc::shell::testing {
@@ -68,7 +68,7 @@ inline dos::DosConfig ShellConfig(const std::filesystem::path& c, const std::fil
   drive_d.not_ready = setup.d_not_ready;
   drive_d.write_protected = setup.d_write_protected;
   config.drives = {HostDrive('C', c), drive_d};
-  AddShellPrograms(config);
+  drive_z::AddTo(config);
   return config;
 }
 
@@ -126,7 +126,7 @@ class VectorWatch {
   VectorWatch(Machine& m, uint8_t vector, std::optional<uint8_t> function = std::nullopt,
               FarPtr corner = kCorner)
       : code_(m, corner, 0x40) {
-    const FarPtr slot(0, static_cast<uint16_t>(vector * 4));
+    const FarPtr slot = VectorAddress(vector);
     const FarPtr previous = m.memory().ReadFarPtr(slot);
     const FarPtr at = code_.Bind("test watch", [this, previous, function](Machine& mm) {
       Cpu& cpu = mm.cpu();
@@ -186,7 +186,19 @@ class ShellPc {
   // Powers on and runs until the shell waits at its first prompt.
   bool Boot() {
     driver_->PowerOn();
-    return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kCommandLimit);
+    return RunUntilPrompt();
+  }
+
+  // Runs until AtPrompt holds at two checks in a row: a batch file's echoed prompt holds
+  // only for the moment between writing the prompt and writing its command.
+  bool RunUntilPrompt() {
+    int held = 0;
+    return driver_->RunUntil(
+        [this, &held](Machine&) {
+          held = AtPrompt() ? held + 1 : 0;
+          return held >= 2;
+        },
+        kCommandLimit);
   }
 
   // Whether the shell waits for a line: DOS inside function 0Ah with every key read, and
@@ -213,7 +225,7 @@ class ShellPc {
   bool Command(std::string_view line) {
     driver_->Type(std::string(line) + "\r");
     if (!driver_->RunUntilKeysDelivered()) return false;
-    return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kCommandLimit);
+    return RunUntilPrompt();
   }
   // Types a command line and runs until `condition` holds.
   bool Start(std::string_view line, const std::function<bool(Machine&)>& condition) {
@@ -221,9 +233,7 @@ class ShellPc {
     if (!driver_->RunUntilKeysDelivered()) return false;
     return driver_->RunUntil(condition, kCommandLimit);
   }
-  bool WaitForPrompt() {
-    return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kCommandLimit);
-  }
+  bool WaitForPrompt() { return RunUntilPrompt(); }
   uint8_t Bda(uint16_t offset) { return m().memory().Peek(bda::At(offset).Linear()); }
 
  private:

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
 #include "tsr/manager_state.h"
-#include "tsr/tsr_programs.h"
+#include "tsr/programs/tsr_programs.h"
 
 namespace pc::tsr {
 

@@ -8,13 +8,13 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_services.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
+#include "tsr/programs/tsr_programs.h"
 #include "tsr/tsr_manager.h"
-#include "tsr/tsr_programs.h"
 
 namespace pc::tsr {
 
