@@ -5,6 +5,7 @@
 
 #include "pc/shell/command_shell.h"
 #include "pc/shell/programs/z_programs.h"
+#include "quill/quill.h"
 #include "qview/qview.h"
 #include "tsr/programs/tsr_programs.h"
 
@@ -33,6 +34,7 @@ void RegisterPrograms(dos::ProgramRegistry& registry) {
   registry.Add(shell::MemProgram());
   registry.Add(shell::AttribProgram());
   tsr::RegisterTsrPrograms(registry);
+  registry.Add(quill::QuillProgram());
   qview::RegisterQview(registry);
 }
 
