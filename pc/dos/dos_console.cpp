@@ -195,6 +195,7 @@ std::optional<uint16_t> DosConsole::StdSft(uint8_t handle) {
 }
 
 void DosConsole::WriteStdout(uint8_t ch, bool cooked) {
+  dos_.ChargeOperation();
   if (const auto sft = StdSft(kStdout)) {
     const std::array<uint8_t, 1> byte{ch};
     dos_.files().Write(*sft, byte);
@@ -205,6 +206,7 @@ void DosConsole::WriteStdout(uint8_t ch, bool cooked) {
 }
 
 uint8_t DosConsole::ReadStdin(bool check_ctrl_c, bool echo) {
+  dos_.ChargeOperation();
   if (const auto sft = StdSft(kStdin)) {
     std::array<uint8_t, 1> byte{};
     const auto got = dos_.files().Read(*sft, byte);
@@ -225,8 +227,30 @@ bool DosConsole::CharReady() {
 }
 
 void DosConsole::EchoControl(uint8_t ch) {
-  WriteStdout('^', false);
-  WriteStdout(static_cast<uint8_t>(ch + kControlToLetter), false);
+  LineOut('^', false);
+  LineOut(static_cast<uint8_t>(ch + kControlToLetter), false);
+}
+
+// The line editor's input and echo: standard input and output for function 0Ah, the
+// keyboard and the screen themselves for a read of the CON device, whatever handles 0
+// and 1 were redirected to.
+uint8_t DosConsole::LineIn() {
+  if (!line_on_device_) return ReadStdin(true, false);
+  return WaitChar(true);
+}
+
+void DosConsole::LineOut(uint8_t ch, bool cooked) {
+  if (line_on_device_) {
+    ConsoleOut(ch, cooked);
+  } else {
+    WriteStdout(ch, cooked);
+  }
+}
+
+bool DosConsole::LineInputEnded() {
+  if (line_on_device_) return false;
+  const auto sft = StdSft(kStdin);
+  return sft && dos_.AtEndOfFile(*sft);
 }
 
 // The line editor of function 0Ah and of cooked CON reads. `capacity` counts the final
@@ -237,8 +261,17 @@ void DosConsole::EchoControl(uint8_t ch) {
 // x skips up to the next x, Del skips one, Ins toggles inserting (typing then leaves the
 // template where it is), F5 makes the line typed so far the template ("@" and a new line),
 // F6 puts in a Ctrl-Z, Esc abandons the line ("\" and a new line). Other extended keys
-// are ignored.
-std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
+// are ignored. Standard input redirected from a file ends the line at the end of the
+// file (a line of its own is then one Ctrl-Z, the end-of-file mark), rather than read
+// Ctrl-Zs for ever. The keys come from standard input and the echo goes to standard output
+// (for function 0Ah), or from the keyboard to the screen (for a read of the CON device).
+std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous, bool on_device) {
+  struct Source {
+    bool& flag;
+    const bool before;
+    Source(bool& f, bool now) : flag(f), before(f) { flag = now; }
+    ~Source() { flag = before; }
+  } source(line_on_device_, on_device);
   std::string templ(previous);
   size_t at = 0;  // the template's next character
   bool inserting = false;
@@ -247,14 +280,14 @@ std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
   pending_scan_.reset();
   auto put = [&](uint8_t ch) {
     if (line.size() + 1 >= capacity) {
-      WriteStdout(kBell, false);
+      LineOut(kBell, false);
       return false;
     }
     const uint8_t before = console_column_;
     if (ch < kFirstPrintable && ch != kTab) {
       EchoControl(ch);
     } else {
-      WriteStdout(ch, true);
+      LineOut(ch, true);
     }
     const uint8_t shown = static_cast<uint8_t>(console_column_ - before);
     line.push_back(static_cast<char>(ch));
@@ -264,7 +297,7 @@ std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
   auto rub_out = [&] {
     if (line.empty()) return;
     for (uint8_t i = 0; i < widths.back(); ++i) {
-      for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) WriteStdout(out, false);
+      for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) LineOut(out, false);
     }
     line.pop_back();
     widths.pop_back();
@@ -281,14 +314,19 @@ std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
     return found;
   };
   auto new_line = [&](uint8_t mark) {
-    for (uint8_t out : {mark, kReturn, kLineFeed}) WriteStdout(out, false);
+    for (uint8_t out : {mark, kReturn, kLineFeed}) LineOut(out, false);
     line.clear();
     widths.clear();
     at = 0;
     inserting = false;
   };
   for (;;) {
-    const uint8_t ch = ReadStdin(true, false);
+    dos_.ChargeOperation();
+    if (LineInputEnded()) {
+      if (line.empty()) line.push_back(static_cast<char>(kEndOfFile));
+      return line;
+    }
+    const uint8_t ch = LineIn();
     if (pending_scan_) {
       const uint8_t scan = *pending_scan_;
       pending_scan_.reset();
@@ -299,7 +337,7 @@ std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
           break;
         case scan::kF2:
         case scan::kF4: {
-          const uint8_t target = ReadStdin(true, false);
+          const uint8_t target = LineIn();
           if (pending_scan_) {
             pending_scan_.reset();
             break;
@@ -338,7 +376,7 @@ std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
       continue;
     }
     if (ch == kReturn) {
-      WriteStdout(kReturn, false);
+      LineOut(kReturn, false);
       return line;
     }
     if (ch == kBackspace || ch == kDelete) {
@@ -350,7 +388,7 @@ std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous) {
       continue;
     }
     if (ch == kLineFeed) {
-      for (uint8_t out : {kReturn, kLineFeed}) WriteStdout(out, false);
+      for (uint8_t out : {kReturn, kLineFeed}) LineOut(out, false);
       continue;
     }
     if (put(ch) && !inserting && at < templ.size()) ++at;
@@ -370,7 +408,7 @@ void DosConsole::ServeBufferedInput(DosCall& c) {
       previous.push_back(static_cast<char>(mem.ReadByte(buffer + static_cast<uint16_t>(2 + i))));
     }
   }
-  const std::string line = ReadLine(capacity, previous);
+  const std::string line = ReadLine(capacity, previous, false);
   mem.WriteByte(buffer + 1, static_cast<uint8_t>(line.size()));
   for (size_t i = 0; i < line.size(); ++i) {
     mem.WriteByte(buffer + static_cast<uint16_t>(2 + i), static_cast<uint8_t>(line[i]));
@@ -455,8 +493,8 @@ uint16_t DosConsole::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
     return count;
   }
   if (con_input_.empty()) {
-    std::string line = ReadLine(kConLineCapacity, {});
-    WriteStdout(kLineFeed, false);
+    std::string line = ReadLine(kConLineCapacity, {}, true);
+    ConsoleOut(kLineFeed, false);
     if (!line.empty() && static_cast<uint8_t>(line[0]) == kEndOfFile) return 0;
     con_input_ = line + "\r\n";
   }
