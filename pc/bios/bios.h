@@ -60,5 +60,6 @@ class Bios {
 void InstallTimerServices(Machine& m, CodeArea& code);
 void InstallDiskServices(Machine& m, CodeArea& code);
 void InstallPrintScreen(Machine& m, CodeArea& code);
+void InstallSystemServices(Machine& m, CodeArea& code);
 
 }  // namespace pc
