@@ -16,6 +16,11 @@ constexpr uint8_t kCgaSegmentHigh = 0xB8;  // video memory at B800h, page 0 of a
 constexpr uint16_t kCellBytes = 2;
 constexpr int kAttrShift = 8;
 
+// The test and jump around each status read.
+constexpr PitTicks kPollTicks = cost::kInstruction;
+// The instruction after STI, where a pending interrupt is taken.
+constexpr PitTicks kAfterStiTicks = cost::kInstruction;
+
 bool InCgaSegment(uint16_t segment) {
   return (segment >> 8) == kCgaSegmentHigh;
 }
@@ -28,24 +33,37 @@ uint16_t Cell(uint8_t ch, uint8_t attr) {
 
 // The write rule: interrupts off; in a vertical retrace store at once; otherwise let a
 // horizontal retrace under way pass and wait for the next one to begin.
+uint8_t ScreenUnit::ReadStatus() {
+  const uint8_t status = cpu_.In(video_port::kColorStatus);
+  machine_.clock().Advance(kPollTicks);
+  return status;
+}
+
 void ScreenUnit::WaitForWriteWindow() {
   cpu_.Cli();
   for (;;) {
-    const uint8_t status = cpu_.In(video_port::kColorStatus);
+    const uint8_t status = ReadStatus();
     if (status & status_bit::kVerticalRetrace) return;
     if (!(status & status_bit::kDisplayInactive)) break;
   }
-  while (!(cpu_.In(video_port::kColorStatus) & status_bit::kDisplayInactive)) {
+  while (!(ReadStatus() & status_bit::kDisplayInactive)) {
   }
+}
+
+// Interrupts on again after one word; one that came meanwhile is taken now, as the CPU
+// takes it after the instruction that follows STI.
+void ScreenUnit::EndOfWordWindow() {
+  cpu_.Sti();
+  cpu_.WaitUntil(machine_.now() + kAfterStiTicks);
 }
 
 // The copy rule: interrupts off; wait for the display to draw, then for the retrace after
 // it, so that the move falls at the start of a retrace.
 void ScreenUnit::WaitForCopyWindow() {
   cpu_.Cli();
-  while (cpu_.In(video_port::kColorStatus) & status_bit::kDisplayInactive) {
+  while (ReadStatus() & status_bit::kDisplayInactive) {
   }
-  while (!(cpu_.In(video_port::kColorStatus) & status_bit::kDisplayInactive)) {
+  while (!(ReadStatus() & status_bit::kDisplayInactive)) {
   }
 }
 
@@ -56,7 +74,7 @@ void ScreenUnit::StoreWord(FarPtr at, uint16_t value, bool avoid_snow) {
   }
   WaitForWriteWindow();
   mem_.WriteWord(at, value);
-  cpu_.Sti();
+  EndOfWordWindow();
 }
 
 void ScreenUnit::StoreByte(FarPtr at, uint8_t value, bool avoid_snow) {
@@ -66,14 +84,14 @@ void ScreenUnit::StoreByte(FarPtr at, uint8_t value, bool avoid_snow) {
   }
   WaitForWriteWindow();
   mem_.WriteByte(at, value);
-  cpu_.Sti();
+  EndOfWordWindow();
 }
 
 uint8_t ScreenUnit::LoadByte(FarPtr at, bool avoid_snow) {
   if (!avoid_snow) return mem_.ReadByte(at);
   WaitForWriteWindow();
   const uint8_t value = mem_.ReadByte(at);
-  cpu_.Sti();
+  EndOfWordWindow();
   return value;
 }
 
@@ -84,7 +102,7 @@ void ScreenUnit::MoveWord(FarPtr from, FarPtr to, bool avoid_snow) {
   }
   WaitForCopyWindow();
   mem_.WriteWord(to, mem_.ReadWord(from));
-  cpu_.Sti();
+  EndOfWordWindow();
 }
 
 // --- the write family ---

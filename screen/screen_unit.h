@@ -285,7 +285,9 @@ class ScreenUnit {
   uint16_t ReadKeyWord();
   uint8_t ReadAttrUnderCursor();
   // Snow-avoiding accesses to video memory (the write rule and the copy rule).
+  uint8_t ReadStatus();
   void WaitForWriteWindow();
+  void EndOfWordWindow();
   void WaitForCopyWindow();
   void StoreWord(FarPtr at, uint16_t value, bool avoid_snow);
   void StoreByte(FarPtr at, uint8_t value, bool avoid_snow);

@@ -2,6 +2,7 @@
 // exit procedure, the calibrated delay and the speaker tones.
 #include <gtest/gtest.h>
 
+#include "dosutil/critical_error_trap.h"
 #include "pc/board.h"
 #include "pc/devices/pit8253.h"
 #include "tests/screen/screen_fixture.h"
@@ -218,6 +219,46 @@ TEST(ScreenTone, ProgramsChannelTwoAndTheSpeakerGate) {
     EXPECT_EQ(cpu.In(port::kSystemControl) & 0x03, 0);
     EXPECT_FALSE(pc.m.speaker().sounding());
   });
+}
+
+}  // namespace
+}  // namespace pc::screen::testing
+
+namespace pc::screen::testing {
+namespace {
+
+// A program that starts its units in their order (run time, critical-error trap, screen
+// unit) and ends: every exit procedure runs, latest first, and the vectors are as found.
+TEST(ScreenStartUp, UnitsStartedInOrderAreUndoneInReverse) {
+  ScreenMachine pc(Config(AdapterType::kCga), dos::DosVersion::k3_30);
+  const FarPtr int1b = pc.Vector(vec::kCtrlBreak);
+  const FarPtr int24 = pc.Vector(0x24);
+  std::vector<std::string> seen;
+  pc.programs().AddFunction("ORDER.COM", [&](dos::Process& p) {
+    runtime::Runtime rt(p, runtime::RuntimeOptions{.static_bytes = 0x0C00});
+    const FarPtr runtime_int24 = pc.Vector(0x24);  // the run time's own, put back at its end
+    runtime::ExitProcedure last;
+    last.Install(rt, "test: last", [&] {
+      seen.push_back("last");
+      EXPECT_EQ(pc.Vector(vec::kCtrlBreak), int1b);
+      EXPECT_EQ(pc.Vector(0x24), runtime_int24);
+    });
+    dosutil::CriticalErrorTrap trap(rt);
+    ScreenUnit screen(rt);
+    screen.InitScreenUnit();
+    EXPECT_EQ(pc.Vector(vec::kCtrlBreak), screen.BreakHandler());
+    EXPECT_EQ(pc.Vector(0x24), trap.TrapHandler());
+    rt.Output.WriteLn("running");
+    seen.push_back("body");
+    rt.Halt(0);
+  });
+  pc.Exec("Z:\\ORDER.COM");
+  EXPECT_EQ(pc.ExitCode(), 0);
+  const std::vector<std::string> expected = {"body", "last"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(pc.RowText(kColor, 0, 0, 7), "running");
+  EXPECT_EQ(pc.Vector(vec::kCtrlBreak), int1b);
+  EXPECT_EQ(pc.Vector(0x24), int24);
 }
 
 }  // namespace

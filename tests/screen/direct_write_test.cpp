@@ -152,6 +152,19 @@ TEST_F(ScreenSnow, CopyIntoVideoMemoryLandsOnlyInRetraceWithInterruptsOff) {
   });
 }
 
+TEST_F(ScreenSnow, TimerKeepsTickingThroughALongCopy) {
+  pc.RunUnit([&](Units& u) {
+    const FarPtr buffer = u.rt.GetMem(4000);
+    const uint32_t ticks_before = pc.mem().ReadWord(bda::At(bda::kTickCount));
+    const PitTicks start = pc.m.now();
+    for (int i = 0; i < 4; ++i) u.s.CopyScreenWords(buffer, FarPtr(kColor, 0), 2000);
+    const PitTicks elapsed = pc.m.now() - start;
+    ASSERT_GT(elapsed, 3 * kTicksPerBiosTick);  // one word a scan line: long enough
+    const uint32_t counted = pc.mem().ReadWord(bda::At(bda::kTickCount)) - ticks_before;
+    EXPECT_GE(counted + 1, elapsed / kTicksPerBiosTick);
+  });
+}
+
 TEST_F(ScreenSnow, WithoutAvoidanceTheSameCopyMakesSnow) {
   pc.RunUnit([&](Units& u) {
     const FarPtr buffer = u.rt.GetMem(4000);
