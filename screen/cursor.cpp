@@ -91,7 +91,7 @@ void ScreenUnit::SetUnderlineCursor() {
   namespace cl = cursor_lines;
   if (SmallFontActive()) {
     SetCursorShape(cl::kSmallUnderlineStart, cl::kSmallUnderlineEnd);
-  } else if ((VideoMode & 0xFF) == video::kMonoTextMode) {
+  } else if ((VideoMode & kModeByteMask) == video::kMonoTextMode) {
     SetCursorShape(cl::kMonoUnderlineStart, cl::kMonoUnderlineEnd);
   } else {
     SetCursorShape(cl::kNormalUnderlineStart, cl::kNormalUnderlineEnd);
@@ -102,7 +102,7 @@ void ScreenUnit::SetThickCursor() {
   namespace cl = cursor_lines;
   if (SmallFontActive()) {
     SetCursorShape(cl::kSmallThickStart, cl::kSmallThickEnd);
-  } else if ((VideoMode & 0xFF) == video::kMonoTextMode) {
+  } else if ((VideoMode & kModeByteMask) == video::kMonoTextMode) {
     SetCursorShape(cl::kMonoThickStart, cl::kMonoThickEnd);
   } else {
     SetCursorShape(cl::kNormalThickStart, cl::kNormalThickEnd);
@@ -113,7 +113,7 @@ void ScreenUnit::SetBlockCursor() {
   namespace cl = cursor_lines;
   if (SmallFontActive()) {
     SetCursorShape(cl::kBlockStart, cl::kSmallBlockEnd);
-  } else if ((VideoMode & 0xFF) == video::kMonoTextMode) {
+  } else if ((VideoMode & kModeByteMask) == video::kMonoTextMode) {
     SetCursorShape(cl::kBlockStart, cl::kMonoBlockEnd);
   } else {
     SetCursorShape(cl::kBlockStart, cl::kNormalBlockEnd);

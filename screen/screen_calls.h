@@ -22,6 +22,11 @@ inline constexpr uint8_t kBiosModeMask = 0x7F;  // bit 7: the mode set kept vide
 inline constexpr uint8_t kLastTextMode = 0x03;  // modes 0 to 3 and 7 are text
 }  // namespace video_call
 
+// VideoMode's low byte: the BIOS mode.
+inline constexpr uint16_t kModeByteMask = 0x00FF;
+// The column count ScreenCols holds before the first reading.
+inline constexpr uint16_t kDefaultColumns = 80;
+
 // The small font's rows as the BIOS data area records them (rows minus one).
 inline constexpr uint8_t kRows43Last = 42;
 inline constexpr uint8_t kRows50Last = 49;

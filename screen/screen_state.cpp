@@ -7,6 +7,7 @@
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
+#include "screen/screen_calls.h"
 #include "screen/screen_unit.h"
 
 namespace pc::screen {
@@ -14,7 +15,6 @@ namespace pc::screen {
 namespace {
 constexpr std::array<uint8_t, kBoxCharCount> kDoubleTopBoxChars = {0xD5, 0xD4, 0xB8,
                                                                    0xBE, 0xCD, 0xB3};
-constexpr uint16_t kDefaultColumns = 80;
 
 template <size_t... I>
 std::array<PcByte, sizeof...(I)> ByteViews(Memory& memory, FarPtr at, std::index_sequence<I...>) {

@@ -6,7 +6,8 @@
 // The screen state that the other units of the program read (the window unit, the prompts,
 // the popup) and what the INT 1Bh handler touches live in PC memory in the program's data
 // area; the members below are views onto it, so code on the PC and C++ code see the same
-// bytes. The settings are plain initialised members.
+// bytes. The fixed settings are plain initialised members; BoxChars, which the window
+// unit reads and SetBoxChars changes, lives in PC memory with the state.
 //
 // Every call the unit makes to the BIOS or DOS is an INT through the vector table with the
 // registers set for it; the program's registers are put back afterwards. Screen, window

@@ -42,7 +42,7 @@ void ScreenUnit::InitScreenUnit() {
   // 3. The video state.
   PendingScanCode = 0;
   BreakPending = 0;
-  ScreenCols = 80;
+  ScreenCols = kDefaultColumns;
   RefreshVideoState();
 
   // 4. The attribute console output starts with.
@@ -71,7 +71,7 @@ void ScreenUnit::InitScreenUnit() {
   // 8. BIOS cursor-type words some programs leave behind.
   const FarPtr cursor_type = bda::At(bda::kCursorShape);
   const uint16_t type = mem_.ReadWord(cursor_type);
-  if (type == kColorCursorType && (VideoMode & 0xFF) == video::kMonoTextMode) {
+  if (type == kColorCursorType && (VideoMode & kModeByteMask) == video::kMonoTextMode) {
     mem_.WriteWord(cursor_type, kMonoCursorType);
   } else if (type == kBrokenCursorType) {
     mem_.WriteWord(cursor_type, kColorCursorType);

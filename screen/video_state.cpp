@@ -16,7 +16,6 @@ namespace {
 constexpr uint16_t kParagraphShift = 4;
 constexpr uint8_t kBlackAndWhite40 = 0x00;
 constexpr uint8_t kBlackAndWhite80 = 0x02;
-constexpr uint8_t kModeByteMask = 0xFF;
 constexpr uint8_t kNibble = 0x0F;
 constexpr uint8_t kBackgroundBits = 0x07;
 constexpr uint8_t kBlinkBit = 0x80;

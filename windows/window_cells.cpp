@@ -1,6 +1,7 @@
 // Storing cells into a screen's buffer, in one run or, on a CGA that shows snow, one cell
 // at a time in a display retrace; and the unit's interrupt calls.
 #include "pc/bios/video_adapter.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -10,28 +11,40 @@
 namespace pc::windows {
 
 namespace {
-constexpr uint8_t kCgaSegmentHigh = 0xB8;   // the CGA's memory; other segments never snow
-constexpr uint8_t kRetrace = 0x01;          // status bit 0: the display is not drawing
-constexpr uint8_t kVerticalRetrace = 0x08;  // status bit 3
+constexpr uint8_t kCgaSegmentHigh = 0xB8;  // the CGA's memory; other segments never snow
+// The test and jump around each status read.
+constexpr PitTicks kPollTicks = cost::kInstruction;
+// The instruction after STI, where an interrupt that came meanwhile is taken.
+constexpr PitTicks kAfterStiTicks = cost::kInstruction;
 
 uint16_t Cell(uint8_t ch, uint8_t attr) {
   return static_cast<uint16_t>((attr << 8) | ch);
 }
 }  // namespace
 
+uint8_t WindowUnit::ReadStatus() {
+  const uint8_t status = cpu_.In(video_port::kColorStatus);
+  machine_.clock().Advance(kPollTicks);
+  return status;
+}
+
 // The write rule: with interrupts off, store at once in a vertical retrace; otherwise let
-// a horizontal retrace under way pass and store at the start of the next one.
+// a horizontal retrace under way pass and store at the start of the next one. Interrupts
+// are on again after the one cell.
 void WindowUnit::StoreCellAvoidingSnow(FarPtr at, uint16_t cell) {
   cpu_.Cli();
-  uint8_t status = cpu_.In(video_port::kColorStatus);
-  if ((status & kVerticalRetrace) == 0) {
-    while ((status & kRetrace) != 0 && (status & kVerticalRetrace) == 0) {
-      status = cpu_.In(video_port::kColorStatus);
+  for (;;) {
+    const uint8_t status = ReadStatus();
+    if (status & status_bit::kVerticalRetrace) break;
+    if (!(status & status_bit::kDisplayInactive)) {
+      while (!(ReadStatus() & status_bit::kDisplayInactive)) {
+      }
+      break;
     }
-    while ((status & kRetrace) == 0) status = cpu_.In(video_port::kColorStatus);
   }
   mem_.WriteWord(at, cell);
   cpu_.Sti();
+  cpu_.WaitUntil(machine_.now() + kAfterStiTicks);
 }
 
 void WindowUnit::FillCells(FarPtr Address, uint16_t N, uint8_t Ch, uint8_t Attr) {

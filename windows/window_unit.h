@@ -153,6 +153,7 @@ class WindowUnit {
   void Interrupt(uint8_t vector, uint16_t ax);
   // A cell stored under the CGA write rule: waits for a retrace with interrupts off.
   void StoreCellAvoidingSnow(FarPtr at, uint16_t cell);
+  uint8_t ReadStatus();
 
   runtime::ExitProcedure exit_;
 };

@@ -343,3 +343,34 @@ TEST(ScreenScroll, CornersOutOfOrderScrollNothingDirectly) {
 
 }  // namespace
 }  // namespace pc::screen::testing
+
+namespace pc::screen::testing {
+namespace {
+
+// Coordinates nothing checks stay inside the page's segment and never fault the machine.
+TEST(ScreenWrite, WildCoordinatesAndCountsAreNoMachineFault) {
+  ScreenMachine pc(Config(AdapterType::kCga));
+  pc.RunUnit([&](Units& u) {
+    runtime::PString read;
+    u.s.WriteStringAt(P("x"), 0, 0, 0x07);
+    u.s.WriteStringAt(P(std::string(255, 'y')), 255, 255, 0x07);
+    u.s.FillCharAt(0xFFFF, ' ', 200, 1, 0x07);
+    u.s.SetAttrAt(0xFFFF, 1, 1, 0x07);
+    u.s.ReadCharsAt(255, 0, 0, read);
+    EXPECT_EQ(read.length(), 255u);
+    u.s.CopyScreenWords(FarPtr(kColor, 0xFFFE), FarPtr(kColor, 0x0002), 0xFFFF);
+    u.s.MoveCursorTo(0, 0);
+    u.s.PlaceCursor(255, 255);
+    u.s.ScrollRegionUp(0, 0, 0, 0, 3);
+    u.s.ScrollViaBios = 0;
+    u.s.ScrollRegionUp(0, 0, 0, 0, 3);
+    u.s.ConsoleWriteChar('z');
+    u.s.SetConsoleWindow(1, 1, 80, 25);
+    u.s.MoveCursorTo(1, 1);
+    u.s.ConsoleWriteChar('a');
+    EXPECT_EQ(pc.Cell(kColor, 0, 0) & 0xFF, 'a');
+  });
+}
+
+}  // namespace
+}  // namespace pc::screen::testing

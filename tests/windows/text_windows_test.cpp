@@ -483,5 +483,23 @@ TEST(TextWindows, SnowAvoidanceReadsTheStatusPortPerCellOnlyOnTheCga) {
   }
 }
 
+// Interrupts are off for one cell at a time only: the timer keeps counting through a long
+// run of snow-avoiding stores.
+TEST(TextWindows, TheTimerKeepsTickingThroughSnowAvoidingClears) {
+  WindowMachine pc(WithAdapter(A::kCga));
+  pc.RunUnits([&](Units& u) {
+    ASSERT_EQ(u.screen.AvoidSnow, 1);
+    const uint16_t ticks_before = pc.mem().ReadWord(bda::At(bda::kTickCount));
+    const PitTicks start = pc.m.now();
+    for (int i = 0; i < 4; ++i) u.win.ClearTextWindow(static_cast<uint8_t>('0' + i));
+    const PitTicks elapsed = pc.m.now() - start;
+    ASSERT_GT(elapsed, 3 * kTicksPerBiosTick);  // a cell per scan line: long enough
+    const uint16_t counted =
+        static_cast<uint16_t>(pc.mem().ReadWord(bda::At(bda::kTickCount)) - ticks_before);
+    EXPECT_GE(counted + 1u, elapsed / kTicksPerBiosTick);
+    EXPECT_EQ(pc.Cell(80, 25), (u.screen.CurrentAttr << 8) | '3');
+  });
+}
+
 }  // namespace
 }  // namespace pc::windows::testing
