@@ -250,3 +250,49 @@ TEST_F(ScreenLineInput, ExtendedKeysAndControlsAreIgnored) {
 
 }  // namespace
 }  // namespace pc::screen::testing
+
+namespace pc::screen::testing {
+namespace {
+
+TEST(ScreenPutChar, DirectOrThroughTheBios) {
+  ScreenMachine pc(Config(AdapterType::kVga));
+  int write_calls = 0;
+  pc.FrontVideo([&](Registers& r) {
+    if (r.ah() == video_function::kWriteCharAttr) ++write_calls;
+    return false;
+  });
+  pc.RunUnit([&](Units& u) {
+    u.s.CurrentAttr = 0x1E;
+    u.s.MoveCursorTo(5, 3);
+    u.s.PutCharAtCursor('D');
+    EXPECT_EQ(pc.Cell(kColor, 2, 4), 0x1E44);
+    EXPECT_EQ(write_calls, 0);
+    EXPECT_EQ(u.s.CharAtCursor(), 'D');
+    EXPECT_EQ(u.s.GetCursorPos(), 0x0305);  // the cursor stays
+    u.s.WriteDirect = 0;
+    u.s.CurrentAttr = 0x70;
+    u.s.PutCharAtCursor('B');
+    EXPECT_EQ(write_calls, 1);
+    EXPECT_EQ(pc.Cell(kColor, 2, 4), 0x7042);
+  });
+}
+
+TEST(ScreenPutChar, WaitsForRetraceOnACgaWhateverThePage) {
+  ScreenMachine pc(Config(AdapterType::kCga));
+  pc.RunUnit([&](Units& u) {
+    u.s.SetDisplayPage(1);
+    ASSERT_EQ(u.s.VideoSeg, 0xB900);
+    SnowProbe probe(pc.m);
+    u.s.PutCharAtCursor('p');
+    EXPECT_GE(probe.reads, 1u);
+    ASSERT_EQ(probe.writes.size(), 1u);
+    EXPECT_FALSE(probe.writes[0].interrupts_enabled);
+    probe.Reset();
+    u.s.WriteStringAt(P("q"), 1, 2, 0x07);  // the write family skips B900h
+    EXPECT_EQ(probe.reads, 0u);
+    EXPECT_EQ(pc.RowText(0xB900, 0, 0, 2), "pq");
+  });
+}
+
+}  // namespace
+}  // namespace pc::screen::testing
