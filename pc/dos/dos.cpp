@@ -178,6 +178,7 @@ void Dos::Install() {
   const uint16_t top =
       static_cast<uint16_t>(mem.ReadWord(bda::At(bda::kMemorySizeKb)) * kParagraphsPerKb);
   arena_.Initialize(layout::kFirstMcbSegment, top);
+  mem.WriteWord(FarPtr(layout::kDosSegment, layout::kFirstMcbWord), layout::kFirstMcbSegment);
   if (!config_.boot_drive.empty()) {
     const char letter =
         static_cast<char>(std::toupper(static_cast<unsigned char>(config_.boot_drive[0])));

@@ -29,6 +29,10 @@ inline constexpr uint16_t kDeviceUnits = 0x0A;       // byte
 inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
 inline constexpr uint16_t kBlockDeviceAttributes = 0x0000;
 inline constexpr uint8_t kDriveUnits = 26;
+// The list of lists (function 52h points ES:BX here); the word before it names the first
+// memory control block, as programs that walk the chain expect.
+inline constexpr uint16_t kListOfLists = 0x0026;
+inline constexpr uint16_t kFirstMcbWord = kListOfLists - 2;
 // The media descriptor byte functions 1Bh and 1Ch point DS:BX at: a fixed disk.
 inline constexpr uint16_t kMediaDescriptor = 0x0058;
 inline constexpr uint8_t kFixedDiskMedia = 0xF8;
@@ -249,6 +253,7 @@ inline constexpr uint8_t kFindFirst = 0x4E;
 inline constexpr uint8_t kFindNext = 0x4F;
 inline constexpr uint8_t kSetPsp = 0x50;
 inline constexpr uint8_t kGetPsp = 0x51;
+inline constexpr uint8_t kListOfLists = 0x52;
 inline constexpr uint8_t kRename = 0x56;
 inline constexpr uint8_t kExtendedError = 0x59;
 inline constexpr uint8_t kGetPspNew = 0x62;

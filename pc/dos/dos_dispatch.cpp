@@ -133,7 +133,11 @@ const std::vector<Int21Function>& Dos::Functions() {
       {fn::kFindNext, 2, 0, "find next file", find},
       {fn::kSetPsp, 2, 0, "set PSP", [](Dos& d, DosCall& c) { d.processes_.current_psp = c.r.bx; }},
       {fn::kGetPsp, 2, 0, "get PSP", get_psp},
-      {0x52, 2, 0, "get list of lists", nullptr},
+      {fn::kListOfLists, 2, 0, "get list of lists",
+       [](Dos&, DosCall& c) {
+         c.r.es = layout::kDosSegment;
+         c.r.bx = layout::kListOfLists;
+       }},
       {fn::kGetVerify, 2, 0, "get verify flag",
        [](Dos& d, DosCall& c) { c.r.set_al(d.verify_ ? 1 : 0); }},
       {fn::kCreateChildPsp, 2, 0, "create child PSP",

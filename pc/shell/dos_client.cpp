@@ -32,6 +32,7 @@ constexpr uint8_t kLineText = 2;
 constexpr uint8_t kTailEnd = 0x0D;
 constexpr uint16_t kNoDrive = 0xFFFF;
 constexpr uint8_t kWordBits = 16;
+constexpr uint8_t kSetAttributesCall = 0x01;  // AL of function 43h
 
 }  // namespace
 
@@ -222,6 +223,12 @@ DosResult<uint8_t> DosClient::GetAttributes(std::string_view path) {
   Path1(path);
   const Registers& out = Int21(uint16_t{dos::fn::kAttributes} << 8);
   return {Registers::Lo(out.cx), ErrorOf(out)};
+}
+
+uint8_t DosClient::SetAttributes(std::string_view path, uint8_t attributes) {
+  Path1(path);
+  r().cx = attributes;
+  return ErrorOf(Int21(static_cast<uint16_t>((dos::fn::kAttributes << 8) | kSetAttributesCall)));
 }
 
 uint8_t DosClient::MakeDirectory(std::string_view path) {

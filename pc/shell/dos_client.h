@@ -106,6 +106,7 @@ class DosClient {
   uint8_t Delete(std::string_view path);
   uint8_t Rename(std::string_view from, std::string_view to);
   DosResult<uint8_t> GetAttributes(std::string_view path);
+  uint8_t SetAttributes(std::string_view path, uint8_t attributes);
   uint8_t MakeDirectory(std::string_view path);
   uint8_t RemoveDirectory(std::string_view path);
   uint8_t ChangeDirectory(std::string_view path);

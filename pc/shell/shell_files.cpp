@@ -22,8 +22,6 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kFilesOnly = 0;
 constexpr uint8_t kNoDrive = 0xFF;
 constexpr uint8_t kDos4 = 4;
-constexpr uint32_t kSerialSeed = 0x811C9DC5;  // 32-bit FNV-1a
-constexpr uint32_t kSerialPrime = 0x01000193;
 
 }  // namespace
 
@@ -44,16 +42,6 @@ bool ShellSession::IsDirectory(std::string_view path) {
   return attributes.ok() && (attributes.value & dos::attr::kDirectory);
 }
 
-// Drives on host folders carry no serial number of their own: one is made from the drive
-// letter and the label, so that it stays the same from one run to the next.
-uint32_t ShellSession::VolumeSerial(uint8_t drive, std::string_view label) {
-  uint32_t hash = kSerialSeed;
-  auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * kSerialPrime; };
-  mix(drive);
-  for (char c : label) mix(static_cast<uint8_t>(c));
-  return hash;
-}
-
 // False (after saying why) when the drive cannot be read.
 bool ShellSession::PrintVolumeLine(uint8_t drive) {
   const std::string letter(1, static_cast<char>('A' + drive));
@@ -70,7 +58,7 @@ bool ShellSession::PrintVolumeLine(uint8_t drive) {
   } else {
     Say(" Volume in drive " + letter + " has no label");
   }
-  if ((version_ >> 8) >= kDos4) Say(SerialLine(VolumeSerial(drive, name)));
+  if ((version_ >> 8) >= kDos4) Say(SerialLine(VolumeSerialOf(drive, name)));
   return true;
 }
 

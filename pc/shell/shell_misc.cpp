@@ -5,6 +5,7 @@
 #include "pc/memory.h"
 #include "pc/shell/dos_path.h"
 #include "pc/shell/shell_session.h"
+#include "pc/shell/this_pc.h"
 
 namespace pc::shell {
 
@@ -64,6 +65,7 @@ std::string ShellSession::VersionText() const {
 void ShellSession::Ver(const std::string&) {
   dos_.Print("\r\n");
   Say(VersionText());
+  Say(ThisPcLine(dos_));
 }
 
 // "ECHO" shows the state, "ECHO ON|OFF" sets it, "ECHO." an empty line, "ECHO text" the

@@ -20,6 +20,15 @@ void RegisterShellPrograms(dos::ProgramRegistry& registry) {
   registry.Add(MoreProgram());
   registry.Add(FindProgram());
   registry.Add(SortProgram());
+  registry.Add(HelpProgram());
+  registry.Add(TreeProgram());
+  registry.Add(DelTreeProgram());
+  registry.Add(ChoiceProgram());
+  registry.Add(MoveProgram());
+  registry.Add(XCopyProgram());
+  registry.Add(FcProgram());
+  registry.Add(MemProgram());
+  registry.Add(AttribProgram());
   tsr::RegisterTsrPrograms(registry);
 }
 

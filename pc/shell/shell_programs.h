@@ -10,6 +10,7 @@
 //   DOSBUSY.COM  keeps DOS busy (InDOS 1) for some seconds
 //   SK.COM       a resident program with SideKick's timer entry
 //   MORE.COM, FIND.COM, SORT.COM   the filters of pipes
+//   HELP, TREE, DELTREE, CHOICE, MOVE, XCOPY, FC, MEM, ATTRIB   as DOS has them
 #pragma once
 
 #include "pc/dos/dos_config.h"

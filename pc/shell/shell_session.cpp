@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "pc/shell/critical_error_text.h"
 #include "pc/shell/dos_path.h"
+#include "pc/shell/help_text.h"
 
 namespace pc::shell {
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint16_t kEnvironmentLimit = 0x8000;
 constexpr uint8_t kDos3 = 3;
+constexpr uint8_t kDos5 = 5;
 constexpr uint8_t kDos6 = 6;
 // Without PROMPT, DOS 6 shows the directory; the versions before it only the drive.
 constexpr std::string_view kDefaultPrompt = "$P$G";
@@ -49,19 +51,42 @@ ShellSession::ShellSession(dos::Process& process)
 
 const std::vector<ShellSession::InternalCommand>& ShellSession::InternalCommands() {
   static const std::vector<InternalCommand> commands{
-      {"CALL", &ShellSession::Call},       {"CD", &ShellSession::ChangeDir},
-      {"CHDIR", &ShellSession::ChangeDir}, {"CLS", &ShellSession::Cls},
-      {"COPY", &ShellSession::Copy},       {"DEL", &ShellSession::Del},
-      {"DIR", &ShellSession::Dir},         {"ECHO", &ShellSession::Echo},
-      {"ERASE", &ShellSession::Del},       {"EXIT", &ShellSession::Exit},
-      {"GOTO", &ShellSession::Goto},       {"IF", &ShellSession::If},
-      {"MD", &ShellSession::MakeDir},      {"MKDIR", &ShellSession::MakeDir},
-      {"PATH", &ShellSession::Path},       {"PAUSE", &ShellSession::Pause},
-      {"PROMPT", &ShellSession::Prompt},   {"RD", &ShellSession::RemoveDir},
-      {"REM", &ShellSession::Rem},         {"REN", &ShellSession::Ren},
-      {"RENAME", &ShellSession::Ren},      {"RMDIR", &ShellSession::RemoveDir},
-      {"SET", &ShellSession::Set},         {"SHIFT", &ShellSession::Shift},
-      {"TYPE", &ShellSession::Type},       {"VER", &ShellSession::Ver},
+      {"BREAK", &ShellSession::Break},
+      {"CALL", &ShellSession::Call},
+      {"CD", &ShellSession::ChangeDir},
+      {"CHCP", &ShellSession::Chcp},
+      {"CHDIR", &ShellSession::ChangeDir},
+      {"CLS", &ShellSession::Cls},
+      {"COPY", &ShellSession::Copy},
+      {"CTTY", &ShellSession::Ctty},
+      {"DATE", &ShellSession::Date},
+      {"DEL", &ShellSession::Del},
+      {"DIR", &ShellSession::Dir},
+      {"ECHO", &ShellSession::Echo},
+      {"ERASE", &ShellSession::Del},
+      {"EXIT", &ShellSession::Exit},
+      {"FOR", &ShellSession::For},
+      {"GOTO", &ShellSession::Goto},
+      {"IF", &ShellSession::If},
+      {"LH", &ShellSession::LoadHigh},
+      {"LOADHIGH", &ShellSession::LoadHigh},
+      {"MD", &ShellSession::MakeDir},
+      {"MKDIR", &ShellSession::MakeDir},
+      {"PATH", &ShellSession::Path},
+      {"PAUSE", &ShellSession::Pause},
+      {"PROMPT", &ShellSession::Prompt},
+      {"RD", &ShellSession::RemoveDir},
+      {"REM", &ShellSession::Rem},
+      {"REN", &ShellSession::Ren},
+      {"RENAME", &ShellSession::Ren},
+      {"RMDIR", &ShellSession::RemoveDir},
+      {"SET", &ShellSession::Set},
+      {"SHIFT", &ShellSession::Shift},
+      {"TIME", &ShellSession::Time},
+      {"TRUENAME", &ShellSession::Truename},
+      {"TYPE", &ShellSession::Type},
+      {"VER", &ShellSession::Ver},
+      {"VERIFY", &ShellSession::Verify},
       {"VOL", &ShellSession::Vol},
   };
   return commands;
@@ -463,6 +488,10 @@ void ShellSession::ExecuteCommand(std::string_view line) {
     return;
   }
   if (const InternalCommand* internal = FindInternal(upper)) {
+    if ((version_ >> 8) >= kDos5 && Trim(word.tail).starts_with("/?")) {
+      if (const CommandHelp* help = FindCommandHelp(upper)) dos_.Print(HelpText(*help));
+      return;
+    }
     (this->*internal->run)(word.tail);
     return;
   }

@@ -105,7 +105,6 @@ class ShellSession {
   struct DirRun;
   bool ListDirectory(DirRun& run, const std::string& dir);
   void DirLineOut(DirRun& run, std::string_view text, const std::string& dir);
-  uint32_t VolumeSerial(uint8_t drive, std::string_view label);
   void Type(const std::string& tail);
   void Copy(const std::string& tail);
   void Del(const std::string& tail);
@@ -132,6 +131,21 @@ class ShellSession {
   void MakeDir(const std::string& tail);
   void RemoveDir(const std::string& tail);
   void ChangeDrive(const std::string& name);
+
+  // FOR (shell_for.cpp).
+  void For(const std::string& tail);
+
+  // The system (shell_system.cpp).
+  void Date(const std::string& tail);
+  void Time(const std::string& tail);
+  bool SetDate(std::string_view text);
+  bool SetTime(std::string_view text);
+  void Break(const std::string& tail);
+  void Verify(const std::string& tail);
+  void Chcp(const std::string& tail);
+  void Ctty(const std::string& tail);
+  void Truename(const std::string& tail);
+  void LoadHigh(const std::string& tail);
 
   // The rest (shell_misc.cpp).
   void Cls(const std::string& tail);
@@ -162,6 +176,7 @@ class ShellSession {
   uint16_t version_ = 0;
   std::optional<std::string> initial_command_;
   bool stay_after_command_ = false;
+  bool in_for_ = false;
 };
 
 }  // namespace pc::shell

@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnknownCase{DosVersion::k6_22, 0x6F00, "INT 21h function 6Fh is not a DOS function"},
         UnknownCase{DosVersion::k6_22, 0xFF00, "INT 21h function FFh is not a DOS function"},
-        UnknownCase{DosVersion::k3_30, 0x5200,
-                    "INT 21h function 52h (get list of lists) is not provided"},
+        UnknownCase{DosVersion::k3_30, 0x3200,
+                    "INT 21h function 32h (get drive parameter block) is not provided"},
         UnknownCase{DosVersion::k2_11, 0x6200, ""},    // 3.00+
         UnknownCase{DosVersion::k2_11, 0x5900, ""}));  // 3.00+
 
@@ -269,6 +269,22 @@ TEST(DosCalls, PathsLongerThan128BytesAreRefused) {
   d.r().dx = d.Scratch().offset();
   d.Int21(0x4100);
   EXPECT_EQ(r.ax, error::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace pc::dos
+
+namespace pc::dos {
+namespace {
+
+// Programs that walk the memory chain find its first block in the word before the list
+// of lists.
+TEST(DosCalls, ListOfListsNamesTheFirstMemoryBlock) {
+  DosMachine d;
+  const Registers& r = d.Int21(0x5200);
+  const uint16_t first = d.mem().ReadWord(FarPtr(r.es, static_cast<uint16_t>(r.bx - 2)));
+  EXPECT_EQ(first, layout::kFirstMcbSegment);
+  EXPECT_EQ(d.mem().ReadByte(FarPtr(first, mcb::kSignature)), mcb::kMiddle);
 }
 
 }  // namespace

@@ -267,5 +267,166 @@ TEST(DosPrompt, ViewShowsAFileLongerThan64K) {
   });
 }
 
+TEST(DosPrompt, ForRunsACommandPerMember) {
+  const std::vector<HostFile> files{{"A.TXT", "a"}, {"B.TXT", "b"}};
+  RunCases({
+      {"at the prompt",
+       files,
+       {"FOR %V IN (*.TXT X) DO ECHO [%V]"},
+       {"\n[A.TXT]\n[B.TXT]\n[X]\n"},
+       {}},
+      {"in a batch file",
+       {{"GO.BAT", "@ECHO OFF\r\nFOR %%F IN (one two) DO ECHO got %%F\r\n"}},
+       {"GO"},
+       {"\ngot one\ngot two\n"},
+       {"%F"}},
+      {"syntax",
+       {},
+       {"FOR X IN (A) DO ECHO", "FOR %X IN A DO ECHO"},
+       {"Syntax error\n\nC:\\>FOR %X IN A DO ECHO\nSyntax error\n"},
+       {}},
+  });
+}
+
+TEST(DosPrompt, SystemCommands) {
+  RunCases({
+      {"date", {}, {"DATE", ""}, {"Current date is ", "\nEnter new date (mm-dd-yy):\n"}, {}},
+      {"bad date", {}, {"DATE 13-45-99", ""}, {"Invalid date\nEnter new date (mm-dd-yy):\n"}, {}},
+      {"time", {}, {"TIME", ""}, {"Current time is ", "\nEnter new time:\n"}, {}},
+      {"bad time", {}, {"TIME 25:99", ""}, {"Invalid time\nEnter new time:\n"}, {}},
+      {"break",
+       {},
+       {"BREAK", "BREAK ON", "BREAK", "BREAK MAYBE"},
+       {"BREAK is off", "BREAK is on", "Must specify ON or OFF"},
+       {}},
+      {"verify", {}, {"VERIFY", "VERIFY ON", "VERIFY"}, {"VERIFY is off", "VERIFY is on"}, {}},
+      {"truename",
+       {{"SUB/X", "x"}},
+       {"TRUENAME sub\\..\\a.txt", "TRUENAME Q:X"},
+       {"\nC:\\A.TXT\n", "Invalid drive specification"},
+       {}},
+      {"chcp", {}, {"CHCP", "CHCP 850"}, {"Active code page: 437", "Invalid code page"}, {}},
+      {"ctty", {}, {"CTTY NOWHERE", "CTTY CON", "VER"}, {"Invalid device", "DOS Version 6.22"}, {}},
+      {"lh", {}, {"LH /L:1 VER"}, {"DOS Version 6.22"}, {"Bad command"}},
+      {"ver says what this PC is",
+       {},
+       {"VER"},
+       {"DOS Version 6.22\nQuill PC: a simulated IBM PC with a VGA display and 640K of memory\n"},
+       {}},
+  });
+}
+
+TEST(DosPrompt, HelpForEveryCommand) {
+  RunCases({
+      {"internal", {}, {"DIR /?"}, {"Displays a list of files and subdirectories"}, {"Volume"}},
+      {"on Z:", {}, {"FIND /?"}, {"Searches for a text string in a file"}, {}},
+      {"HELP lists",
+       {},
+       {"HELP | FIND \"TREE\"", "HELP | FIND \"TRUE\""},
+       {"TREE      Graphically displays", "TRUENAME  Displays the full name"},
+       {}},
+      {"HELP name", {}, {"HELP COPY"}, {"Copies one or more files", "/-Y"}, {}},
+      {"HELP says what this PC is",
+       {},
+       {"HELP | FIND \"Quill\""},
+       {"Quill PC: a simulated IBM PC with a VGA display and 640K of memory, DOS 6.22"},
+       {}},
+      {"no /? before DOS 5", {}, {"DIR /?"}, {"Invalid switch - /?"}, {}, {}, "--dos 4.01"},
+  });
+}
+
+TEST(DosPrompt, MemReadsTheMemoryChain) {
+  RunCases({
+      {"summary",
+       {},
+       {"MEM"},
+       {"Quill PC: a simulated IBM PC", "\nConventional         640K", "Largest executable"},
+       {}},
+      {"classified", {}, {"MEM /C | FIND \"COMMAND\""}, {"\n  COMMAND  "}, {}},
+      {"DOS 5", {}, {"MEM"}, {"    655360 bytes total conventional memory"}, {}, {}, "--dos 5.00"},
+      {"before DOS 4", {}, {"MEM"}, {"Incorrect DOS version"}, {}, {}, "--dos 3.30"},
+  });
+}
+
+TEST(DosPrompt, FileProgramsOnZ) {
+  const std::vector<HostFile> tree{{"SUB/IN.TXT", "x"},
+                                   {"SUB/DEEP/D.TXT", "dd"},
+                                   {"OTHER/O.TXT", "o"},
+                                   {"A.TXT", "one\r\ntwo\r\nthree\r\n"},
+                                   {"B.TXT", "one\r\nTWO\r\nthree\r\n"}};
+  RunCases({
+      {"tree",
+       tree,
+       {"TREE"},
+       {"Directory PATH listing for Volume DRIVE_C\n", "\nC:.\n├───OTHER\n└───SUB\n    └───DEEP\n"},
+       {}},
+      {"tree /f /a",
+       tree,
+       {"TREE SUB /F /A"},
+       {"\nC:SUB\n|   IN.TXT\n|\n\\---DEEP\n        D.TXT\n"},
+       {}},
+      {"fc",
+       tree,
+       {"FC A.TXT B.TXT"},
+       {"Comparing files A.TXT and B.TXT\n***** A.TXT\none\ntwo\nthree\n***** "
+        "B.TXT\none\nTWO\nthree\n*****\n"},
+       {}},
+      {"fc /c", tree, {"FC /C A.TXT B.TXT"}, {"FC: no differences encountered"}, {}},
+      {"deltree",
+       tree,
+       {"DELTREE /Y SUB"},
+       {"Deleting SUB..."},
+       {},
+       {{"SUB/DEEP/D.TXT", std::nullopt},
+        {"SUB", std::nullopt},
+        {"A.TXT", "one\r\ntwo\r\nthree\r\n"}}},
+      {"deltree asks",
+       tree,
+       {"DELTREE OTHER", "raw n"},
+       {"Delete directory \"OTHER\" and all its subdirectories? [yn] n\n"},
+       {"Deleting"},
+       {{"OTHER/O.TXT", "o"}}},
+      {"move",
+       tree,
+       {"MOVE A.TXT SUB", "MOVE OTHER NEW"},
+       {"C:\\A.TXT => C:\\SUB\\A.TXT [ok]", "C:\\OTHER => C:\\NEW [ok]"},
+       {},
+       {{"A.TXT", std::nullopt}, {"SUB/A.TXT", "one\r\ntwo\r\nthree\r\n"}, {"NEW/O.TXT", "o"}}},
+      {"move asks",
+       tree,
+       {"MOVE SUB\\IN.TXT OTHER\\O.TXT", "raw n"},
+       {"Overwrite C:\\OTHER\\O.TXT (Yes/No/All)?n"},
+       {},
+       {{"OTHER/O.TXT", "o"}, {"SUB/IN.TXT", "x"}}},
+      {"xcopy",
+       tree,
+       {"XCOPY SUB COPY /S /E", "raw d"},
+       {"(F = file, D = directory)?d\n", "SUB\\IN.TXT\n", "        2 File(s) copied"},
+       {},
+       {{"COPY/IN.TXT", "x"}, {"COPY/DEEP/D.TXT", "dd"}}},
+      {"attrib",
+       tree,
+       {"ATTRIB +R A.TXT", "ATTRIB A.TXT", "DEL A.TXT", "ATTRIB -R A.TXT"},
+       {"  A    R     C:\\A.TXT\n", "Access denied"},
+       {},
+       {{"A.TXT", "one\r\ntwo\r\nthree\r\n"}}},
+      {"attrib hidden is not kept", tree, {"ATTRIB +H A.TXT"}, {"Not kept on this drive:"}, {}},
+  });
+}
+
+TEST(DosPrompt, ChoiceSetsTheErrorLevel) {
+  RunCases({
+      {"key",
+       {{"GO.BAT",
+         "@ECHO OFF\r\nCHOICE /C:ABC Pick \r\nIF ERRORLEVEL 3 GOTO END\r\nIF ERRORLEVEL 2 ECHO "
+         "two\r\n:END\r\n"}},
+       {"GO", "raw x", "raw b"},
+       {"Pick [A,B,C]?B\ntwo\n"},
+       {}},
+      {"timeout", {}, {"CHOICE /T:N,2 Go on", "wait 2s"}, {"Go on[Y,N]?N\n"}, {}},
+      {"before DOS 6", {}, {"CHOICE"}, {"Incorrect DOS version"}, {}, {}, "--dos 5.00"},
+  });
+}
+
 }  // namespace
 }  // namespace pc::shell

@@ -26,8 +26,8 @@ inline std::string ScriptString(std::string_view text) {
   return out + "\"";
 }
 
-// Steps: "key NAME" presses a key, "raw TEXT" types text without Enter, anything else is a
-// line typed with Enter.
+// Steps: "key NAME" presses a key, "wait DURATION" lets time pass, "raw TEXT" types text
+// without Enter, anything else is a line typed with Enter.
 inline PromptRun RunAtPrompt(const std::filesystem::path& c, const std::vector<std::string>& steps,
                              const std::string& options = "") {
   const std::filesystem::path script = c.parent_path() / (c.filename().string() + ".script");
@@ -35,7 +35,7 @@ inline PromptRun RunAtPrompt(const std::filesystem::path& c, const std::vector<s
     std::ofstream out(script);
     out << "wait-for \">\"\n";
     for (const std::string& step : steps) {
-      if (step.starts_with("key ")) {
+      if (step.starts_with("key ") || step.starts_with("wait ")) {
         out << step << "\n";
       } else if (step.starts_with("raw ")) {
         out << "type " << ScriptString(step.substr(4)) << "\n";

@@ -42,7 +42,8 @@ TEST(ShellBatch, EchoOnShowsEachLineAfterThePrompt) {
             "\r\nC:\\>echo off\r\n"
             "three\r\n"
             "ECHO is off\r\n"
-            "\r\nC:\\>ver\r\n\r\nDOS Version 6.22\r\n");
+            "\r\nC:\\>ver\r\n\r\nDOS Version 6.22\r\n"
+            "Quill PC: a simulated IBM PC with a CGA display and 640K of memory\r\n");
 }
 
 TEST(ShellBatch, ParametersShiftAndVariables) {

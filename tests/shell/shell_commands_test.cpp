@@ -238,7 +238,9 @@ TEST(ShellCommands, CopyOverAFileOnAFullDiskKeepsTheOldOneUnlessTheNewFits) {
 
 TEST(ShellCommands, VerEchoSetPathAndPrompt) {
   ShellDos s;
-  EXPECT_EQ(s.Run("VER"), "\r\nDOS Version 6.22\r\n");
+  EXPECT_EQ(s.Run("VER"),
+            "\r\nDOS Version 6.22\r\n"
+            "Quill PC: a simulated IBM PC with a CGA display and 640K of memory\r\n");
   EXPECT_EQ(s.Run("ECHO hello   world"), "hello   world\r\n");
   EXPECT_EQ(s.Run("ECHO."), "\r\n");
   EXPECT_EQ(s.Run("@echo quiet"), "quiet\r\n");

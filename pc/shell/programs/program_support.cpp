@@ -5,7 +5,10 @@
 
 #include "pc/dos/dos_data_layout.h"
 #include "pc/fault.h"
+#include "pc/memory.h"
 #include "pc/shell/dos_path.h"
+#include "pc/shell/environment.h"
+#include "pc/shell/help_text.h"
 #include "pc/shell/shell_syntax.h"
 
 namespace pc::shell {
@@ -21,6 +24,9 @@ class FunctionProgram : public dos::DosProgram {
   std::function<void(dos::Process&)> main_;
 };
 
+constexpr uint8_t kFirstHelpVersion = 5;
+constexpr uint8_t kIncorrectVersion = 1;
+constexpr uint16_t kEnvironmentLimit = 0x8000;
 constexpr uint32_t kDecimal = 10;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint32_t kHexadecimal = 16;
@@ -36,7 +42,20 @@ dos::ProgramInfo MakeZProgram(std::string_view name, std::function<void(dos::Pro
   program.stack_bytes = program_memory::kStackBytes;
   program.min_paragraphs = 0;
   program.max_paragraphs = 0;
-  program.create = [main = std::move(main)] { return std::make_unique<FunctionProgram>(main); };
+  const std::string command(name.substr(0, name.find('.')));
+  program.create = [main = std::move(main), command] {
+    return std::make_unique<FunctionProgram>([main, command](dos::Process& p) {
+      if (Trim(p.tail()).starts_with("/?")) {
+        DosClient dos = ClientFor(p);
+        const CommandHelp* help = FindCommandHelp(command);
+        if (help != nullptr && (dos.Version() >> 8) >= kFirstHelpVersion) {
+          dos.Print(HelpText(*help));
+          return;
+        }
+      }
+      main(p);
+    });
+  };
   return program;
 }
 
@@ -49,6 +68,64 @@ std::vector<std::string> UpperArguments(const dos::Process& process) {
   std::vector<std::string> words = SplitArguments(process.tail());
   for (std::string& w : words) w = Upper(w);
   return words;
+}
+
+void RequireDosVersion(DosClient& dos, uint8_t major, uint8_t minor) {
+  if (dos.Version() >= ((uint16_t{major} << 8) | minor)) return;
+  dos.PrintLine("Incorrect DOS version");
+  ExitProgram(dos, kIncorrectVersion);
+}
+
+std::optional<std::string> EnvironmentValue(const dos::Process& process, std::string_view name) {
+  Memory& mem = process.memory();
+  const uint16_t env = mem.ReadWord(FarPtr(process.psp(), dos::psp::kEnvironment));
+  if (env == 0) return std::nullopt;
+  const std::string wanted = Upper(name);
+  for (const auto& [n, value] : Environment::Parse(mem, env, kEnvironmentLimit)) {
+    if (Upper(n) == wanted) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> CopyCmdAsks(const dos::Process& process) {
+  const auto value = EnvironmentValue(process, "COPYCMD");
+  if (!value) return std::nullopt;
+  const std::string v = Upper(*value);
+  if (v.find("/-Y") != std::string::npos) return true;
+  if (v.find("/Y") != std::string::npos) return false;
+  return std::nullopt;
+}
+
+uint8_t CopyWholeFile(DosClient& dos, const std::string& from, const std::string& to) {
+  const auto in = dos.Open(from, open_mode::kRead);
+  if (!in.ok()) return in.error;
+  const auto out = dos.Create(to);
+  if (!out.ok()) {
+    dos.Close(in.value);
+    return out.error;
+  }
+  uint8_t error = 0;
+  for (;;) {
+    const auto got = dos.Read(in.value, dos.buffer_size());
+    if (!got.ok()) {
+      error = got.error;
+      break;
+    }
+    if (got.value.empty()) break;
+    const auto written = dos.WriteBytes(out.value, got.value);
+    if (!written.ok()) {
+      error = written.error;
+      break;
+    }
+    if (written.value < got.value.size()) {
+      error = kCopyDiskFull;
+      break;
+    }
+  }
+  dos.Close(out.value);
+  dos.Close(in.value);
+  if (error == kCopyDiskFull) dos.Delete(to);
+  return error;
 }
 
 void ExitProgram(DosClient& dos, uint8_t code) {

@@ -21,6 +21,7 @@ inline constexpr uint16_t kStackBytes = 0x0400;
 
 // A program whose Main is a function, with the data and stack of the Z: programs and
 // nothing more, so that whatever it starts or leaves resident has the rest of memory.
+// From DOS 5 on, "NAME /?" shows the command's help text instead of running it.
 dos::ProgramInfo MakeZProgram(std::string_view name, std::function<void(dos::Process&)> main,
                               uint16_t code_bytes = 0x0200);
 
@@ -28,6 +29,19 @@ DosClient ClientFor(dos::Process& process);
 
 // The words of the command tail, switches ("/RET") separate and all in upper case.
 std::vector<std::string> UpperArguments(const dos::Process& process);
+
+// A program the running DOS version predates says "Incorrect DOS version" and ends.
+void RequireDosVersion(DosClient& dos, uint8_t major, uint8_t minor = 0);
+
+// The value of a variable in the program's own environment.
+std::optional<std::string> EnvironmentValue(const dos::Process& process, std::string_view name);
+// False when COPYCMD asks not to confirm replacing files (/Y), true for /-Y, else nullopt.
+std::optional<bool> CopyCmdAsks(const dos::Process& process);
+
+// A whole file copied to a new (or replaced) one; 0, a DOS error, or kCopyDiskFull when
+// the target ran out of room (the partial target is then deleted).
+inline constexpr uint8_t kCopyDiskFull = 0x27;
+uint8_t CopyWholeFile(DosClient& dos, const std::string& from, const std::string& to);
 
 // Ends the program with an exit code (INT 21h 4Ch).
 [[noreturn]] void ExitProgram(DosClient& dos, uint8_t code);

@@ -16,5 +16,14 @@ dos::ProgramInfo SideKickLookalikeProgram();
 dos::ProgramInfo MoreProgram();
 dos::ProgramInfo FindProgram();
 dos::ProgramInfo SortProgram();
+dos::ProgramInfo HelpProgram();
+dos::ProgramInfo TreeProgram();
+dos::ProgramInfo DelTreeProgram();
+dos::ProgramInfo ChoiceProgram();
+dos::ProgramInfo MoveProgram();
+dos::ProgramInfo XCopyProgram();
+dos::ProgramInfo FcProgram();
+dos::ProgramInfo MemProgram();
+dos::ProgramInfo AttribProgram();
 
 }  // namespace pc::shell
