@@ -152,7 +152,7 @@ MachineConfig DosAskingForWhatIsMissing() {
   dos.programs = std::make_shared<dos::ProgramRegistry>();
   dos.shell = "Z:\\ASKS.COM";
   dos.programs->AddFunction("ASKS.COM", [](dos::Process& p) {
-    for (uint16_t ax : {0x5200, 0x1F00, 0x5200}) {
+    for (uint16_t ax : {0x3200, 0x1F00, 0x3200}) {
       p.r().ax = ax;
       p.Int(dos::dosvec::kDos);
     }
@@ -167,7 +167,7 @@ TEST(ScriptRunner, NamesEachDosFunctionThePcLacksOnceOnStandardError) {
   EXPECT_EQ(r.status, exit_status::kOk) << r.err;
   EXPECT_EQ(r.out, "done\n");
   EXPECT_EQ(r.err,
-            "note: INT 21h function 52h (get list of lists) is not provided\n"
+            "note: INT 21h function 32h (get drive parameter block) is not provided\n"
             "note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
             "provided\n");
 }
