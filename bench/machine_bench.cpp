@@ -8,7 +8,7 @@
 #include "pc/clock.h"
 #include "pc/driver.h"
 #include "pc/machine.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 namespace {

@@ -3,7 +3,7 @@
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 #include "pc/runtime/runtime.h"
 #include "tsr/vector_slots.h"
 

@@ -37,6 +37,10 @@ inline constexpr PitTicks kInterruptEntry = 13;  // INT n: 51 clocks
 inline constexpr PitTicks kNativeCall = 10;      // entering a native routine
 }  // namespace cost
 
+// The CPU clock of the PC and XT: 14.31818 MHz divided by 3, four CPU clocks to one timer
+// input tick.
+inline constexpr uint64_t kDefaultCpuHz = 4 * kPitHz;
+
 class VirtualClock {
  public:
   PitTicks now() const { return now_; }
@@ -45,8 +49,27 @@ class VirtualClock {
     if (when > now_) now_ = when;
   }
 
+  // Instructions are charged in CPU clocks; the fraction of a timer tick they leave over is
+  // carried to the next, so no time is lost at any clock rate.
+  void SetCpuHz(uint64_t hz) {
+    cpu_hz_ = hz;
+    ticks_per_clock_ = (kPitHz << kFractionBits) / hz;
+  }
+  uint64_t cpu_hz() const { return cpu_hz_; }
+  void AdvanceCpuClocks(uint32_t clocks) {
+    fraction_ += clocks * ticks_per_clock_;
+    now_ += fraction_ >> kFractionBits;
+    fraction_ &= kFractionMask;
+  }
+
  private:
+  static constexpr unsigned kFractionBits = 32;
+  static constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
+
   PitTicks now_ = 0;
+  uint64_t cpu_hz_ = kDefaultCpuHz;
+  uint64_t ticks_per_clock_ = (kPitHz << kFractionBits) / kDefaultCpuHz;
+  uint64_t fraction_ = 0;
 };
 
 }  // namespace pc

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pc/address.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 
 namespace pc {
 

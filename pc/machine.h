@@ -8,7 +8,7 @@
 
 #include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic8259.h"
 #include "pc/devices/pit8253.h"
@@ -17,7 +17,7 @@
 #include "pc/io_bus.h"
 #include "pc/machine_config.h"
 #include "pc/memory.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 

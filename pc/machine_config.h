@@ -5,7 +5,7 @@
 
 #include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 
@@ -22,7 +22,7 @@ struct MachineConfig {
   uint16_t shadow_segment = 0;
   // Run by the BIOS bootstrap (INT 19h) on the machine thread; empty means no operating
   // system: the BIOS then waits for interrupts forever.
-  NativeFn boot{};
+  NativeFn boot = {};
 };
 
 }  // namespace pc

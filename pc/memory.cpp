@@ -46,6 +46,13 @@ void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {
   if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, 1);
 }
 
+void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
+  const uint32_t page = a >> kPageShift;
+  if (!Writable(page)) return;
+  bytes_[a] = value;
+  if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, 1);
+}
+
 void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
   clock_.Advance(cost::kMemoryByte * out.size());
   PeekBlock(address, out);

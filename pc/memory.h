@@ -95,6 +95,31 @@ class Memory {
     }
     return static_cast<uint16_t>(Peek(address) | (Peek(address + 1) << 8));
   }
+  // The CPU's own bus cycles on a linear address below 1 MiB: not charged here (an
+  // instruction's clock count covers its bus cycles), page kinds honoured as above.
+  uint8_t BusRead(uint32_t a) const {
+    return kinds_[a >> kPageShift] == PageKind::kUnmapped ? kOpenBus : bytes_[a];
+  }
+  // A word inside one mapped page, or nothing (then the caller reads byte by byte).
+  bool BusReadWord(uint32_t a, uint16_t& value) const {
+    if (LastInPage(a) || kinds_[a >> kPageShift] == PageKind::kUnmapped) return false;
+    value = static_cast<uint16_t>(bytes_[a] | (bytes_[a + 1] << 8));
+    return true;
+  }
+  void BusWrite(uint32_t a, uint8_t value) {
+    if (kinds_[a >> kPageShift] == PageKind::kRam) {
+      bytes_[a] = value;
+      return;
+    }
+    BusWriteSlow(a, value);
+  }
+  bool BusWriteWord(uint32_t a, uint16_t value) {
+    if (LastInPage(a) || kinds_[a >> kPageShift] != PageKind::kRam) return false;
+    bytes_[a] = static_cast<uint8_t>(value);
+    bytes_[a + 1] = static_cast<uint8_t>(value >> 8);
+    return true;
+  }
+
   void Poke(LinearAddress address, uint8_t value);
   void PokeWord(LinearAddress address, uint16_t value);
   void PokeBlock(LinearAddress address, std::span<const uint8_t> in);
@@ -108,6 +133,7 @@ class Memory {
   void NoteVideoWrite(uint32_t linear, uint32_t length);
   // A byte write to a page that is not plain RAM (ROM, unmapped or watched video RAM).
   void WriteByteSlow(LinearAddress address, uint8_t value);
+  void BusWriteSlow(uint32_t a, uint8_t value);
 
   static constexpr uint8_t kOpenBus = 0xFF;
 

@@ -5,7 +5,7 @@
 #include "pc/bios/video_adapter.h"
 #include "pc/bios/video_modes.h"
 #include "pc/bios/video_services.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "screen/screen_calls.h"
 #include "screen/screen_unit.h"

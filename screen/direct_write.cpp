@@ -4,7 +4,7 @@
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_adapter.h"
 #include "pc/bios/video_services.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "screen/screen_calls.h"
 #include "screen/screen_unit.h"

@@ -2,7 +2,7 @@
 // every test for a key, so that resident programs get their chance while the unit waits.
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/keyboard_flags.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "screen/screen_calls.h"

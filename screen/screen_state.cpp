@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"

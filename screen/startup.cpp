@@ -3,7 +3,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_modes.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"

@@ -1,6 +1,6 @@
 // What the manager learns from DOS and the BIOS at start-up, and its two start-up errors.
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"

@@ -3,7 +3,7 @@
 // is due.
 #include <bitset>
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"

@@ -4,7 +4,7 @@
 // and leaves the caller's frame on the stack for the previous handler.
 #include "pc/bios/bios_data_area.h"
 #include "pc/board.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/devices/pic8259.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"

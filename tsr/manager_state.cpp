@@ -1,4 +1,4 @@
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"

@@ -1,7 +1,7 @@
 // The chain of module records, newest first, that resident programs built on the manager
 // find one another by through the module query.
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
 #include "tsr/tsr_manager.h"

@@ -1,7 +1,7 @@
 // Running a popup inside the interrupted program: the register block on the interrupted
 // stack, the popup's own stack, the program's own DOS context for a popup that uses DOS,
 // and the way back, in order or early through AbortPopup.
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
@@ -121,7 +121,7 @@ void TsrManager::PlainTail() {
   r.di = c.Pop();
   r.ds = c.Pop();
   r.es = c.Pop();
-  r.flags = static_cast<uint16_t>((c.Pop() & flag::kDefined) | flag::kReserved1);
+  r.SetFlags(c.Pop());
 }
 
 void TsrManager::CallInDosContext() {

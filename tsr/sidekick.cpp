@@ -1,7 +1,7 @@
 // Recognising SideKick by the bytes around its timer entry, and patching its timer
 // handler so that it lets other resident programs pop up.
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
 #include "tsr/tsr_manager.h"

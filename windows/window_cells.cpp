@@ -2,7 +2,7 @@
 // at a time in a display retrace; and the unit's interrupt calls.
 #include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "screen/screen_unit.h"

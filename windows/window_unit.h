@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "pc/address.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 #include "pc/runtime/exit_procedure.h"
 #include "pc/runtime/pstring.h"
 #include "pc/runtime/text_file.h"

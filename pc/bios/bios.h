@@ -8,7 +8,7 @@
 
 #include "pc/address.h"
 #include "pc/clock.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 

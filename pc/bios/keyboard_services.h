@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "pc/bios/keyboard_buffer.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 
 #include "pc/bios/video_modes.h"
 #include "pc/memory.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc::video {
 

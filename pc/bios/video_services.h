@@ -9,7 +9,7 @@
 #include "pc/bios/video_fonts.h"
 #include "pc/bios/video_screen_memory.h"
 #include "pc/bios/video_state.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc {
 

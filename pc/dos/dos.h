@@ -42,7 +42,7 @@
 #include "pc/dos/file_system.h"
 #include "pc/dos/program_file.h"
 #include "pc/machine.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 
 namespace pc::dos {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pc/dos/dos_config.h"
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 namespace pc::dos {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pc/address.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 
 namespace pc {
 class Machine;

@@ -279,7 +279,7 @@ ExecResult Dos::RunChild(std::unique_ptr<LoadedProgram> loaded, bool inside_call
     }
     // Nothing returns to the native caller: every program ends through DOS.
     const uint16_t above_return = static_cast<uint16_t>(r.sp + 4);
-    r.flags = flag::kReserved1 | flag::kInterrupt;
+    r.SetFlags(flag::kInterrupt);
     try {
       cpu.RunUntilReturn(r.ss, above_return);
       Fault("program " + p.path() + " came back to DOS without terminating");

@@ -10,7 +10,7 @@
 #include "pc/address.h"
 #include "pc/dos/dos_memory.h"
 #include "pc/dos/dos_program.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 
 namespace pc::dos {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pc/address.h"
-#include "pc/native.h"
-#include "pc/registers.h"
+#include "pc/cpu/native.h"
+#include "pc/cpu/registers.h"
 
 namespace pc {
 class Machine;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/file_system.h"
 #include "pc/dos/fs_find.h"

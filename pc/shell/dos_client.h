@@ -13,7 +13,7 @@
 
 #include "pc/address.h"
 #include "pc/dos/dos_program.h"
-#include "pc/registers.h"
+#include "pc/cpu/registers.h"
 
 namespace pc::shell {
 

@@ -45,10 +45,14 @@ inline MachineConfig EchoMachine(AdapterType adapter = AdapterType::kVga) {
   return config;
 }
 
+// Faults by calling the stub of a routine whose program has ended, at kNowhere.
 inline MachineConfig FaultingMachine(PitTicks after) {
   MachineConfig config;
   config.boot = [after](Machine& m) {
     m.cpu().WaitUntil(m.now() + after);
+    CodeArea code(m, echo::kNowhere, 0x10);
+    code.Bind("ended", [](Machine&) {});
+    code.ReleaseAll();
     m.cpu().CallFar(echo::kNowhere);
   };
   return config;

@@ -120,17 +120,19 @@ TEST_F(CpuTest, AHandlerReturningWithRetfLeavesTheFlagsWord) {
   EXPECT_EQ(pc.r().sp, sp);
 }
 
-TEST_F(CpuTest, ControlSentWhereThereIsNoCodeIsAFaultNamingAddressAndBytes) {
-  pc.m.memory().WriteBlock(FarPtr(0x3000, 0x0010), std::vector<uint8_t>{0x8B, 0x46, 0x06});
-  SetVector(kFreeVector, FarPtr(0x3000, 0x0010));
-  try {
-    pc.Int(kFreeVector);
-    FAIL() << "no fault";
-  } catch (const MachineFault& f) {
-    const std::string report = f.what();
-    EXPECT_NE(report.find("3000:0010"), std::string::npos) << report;
-    EXPECT_NE(report.find("8B 46 06"), std::string::npos) << report;
-  }
+TEST_F(CpuTest, BytesThatAreNoStubRunAsInstructions) {
+  // MOV AX,[BP+6] with BP=0 and SS=DS=3000h; RETF.
+  pc.m.memory().WriteBlock(FarPtr(0x3000, 0x0010), std::vector<uint8_t>{0x8B, 0x46, 0x06, 0xCB});
+  pc.m.memory().WriteWord(FarPtr(0x3000, 0x0006), 0x4321);
+  pc.r().bp = 0;
+  const uint16_t ss = pc.r().ss, sp = pc.r().sp;
+  pc.m.cpu().Push(0x3000);
+  pc.r().ss = 0x3000;
+  pc.r().sp = 0x8000;
+  pc.m.cpu().CallFar(FarPtr(0x3000, 0x0010));
+  EXPECT_EQ(pc.r().ax, 0x4321);
+  pc.r().ss = ss;
+  pc.r().sp = sp;
 }
 
 TEST_F(CpuTest, BrokenStackDisciplineIsAFault) {
@@ -139,8 +141,6 @@ TEST_F(CpuTest, BrokenStackDisciplineIsAFault) {
     NativeFn fn;
     const char* expected;
   } cases[] = {
-      {"pops a word too many", [](Machine& m) { m.cpu().Pop(); }, "no code"},
-      {"pushes a word too many", [](Machine& m) { m.cpu().Push(0); }, "no code"},
       {"returns on another stack",
        [](Machine& m) {
          // Moves its return frame to a stack of its own and returns from there.
@@ -168,10 +168,19 @@ TEST_F(CpuTest, BrokenStackDisciplineIsAFault) {
   }
 }
 
-TEST_F(CpuTest, ARoutineWhoseProgramEndedFaults) {
-  SetVector(kFreeVector, code.Bind("gone", [](Machine&) {}));
+TEST_F(CpuTest, ARoutineWhoseProgramEndedFaultsNamingAddressAndBytes) {
+  const FarPtr stub = code.Bind("gone", [](Machine&) {});
+  SetVector(kFreeVector, stub);
   code.ReleaseAll();
-  EXPECT_THROW(pc.Int(kFreeVector), MachineFault);
+  try {
+    pc.Int(kFreeVector);
+    FAIL() << "no fault";
+  } catch (const MachineFault& f) {
+    const std::string report = f.what();
+    EXPECT_NE(report.find(stub.ToString()), std::string::npos) << report;
+    EXPECT_NE(report.find("0F FF"), std::string::npos) << report;
+    EXPECT_NE(report.find("gone"), std::string::npos) << report;
+  }
 }
 
 // A resident program that removes itself releases the routine that is running: the routine

@@ -67,7 +67,10 @@ TEST(Driver, AMachineFaultReachesTheHostAndEndsTheMachine) {
   MachineConfig config;
   config.boot = [](Machine& m) {
     m.cpu().WaitUntil(m.now() + TicksFromMilliseconds(10));
-    m.cpu().JumpFar(FarPtr(0x4000, 0x0000));
+    // The stub of a routine whose program has ended.
+    CodeArea code(m, FarPtr(0x4000, 0x0000), 0x10);
+    code.Bind("ended", [](Machine&) {});
+    code.ReleaseAll();
     m.cpu().CallFar(FarPtr(0x4000, 0x0000));
   };
   Driver d(config);

@@ -186,7 +186,19 @@ class ShellPc {
   // Powers on and runs until the shell waits at its first prompt.
   bool Boot() {
     driver_->PowerOn();
-    return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kCommandLimit);
+    return RunUntilPrompt();
+  }
+
+  // Runs until AtPrompt holds at two checks in a row: a batch file's echoed prompt holds
+  // only for the moment between writing the prompt and writing its command.
+  bool RunUntilPrompt() {
+    int held = 0;
+    return driver_->RunUntil(
+        [this, &held](Machine&) {
+          held = AtPrompt() ? held + 1 : 0;
+          return held >= 2;
+        },
+        kCommandLimit);
   }
 
   // Whether the shell waits for a line: DOS inside function 0Ah with every key read, and
@@ -213,7 +225,7 @@ class ShellPc {
   bool Command(std::string_view line) {
     driver_->Type(std::string(line) + "\r");
     if (!driver_->RunUntilKeysDelivered()) return false;
-    return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kCommandLimit);
+    return RunUntilPrompt();
   }
   // Types a command line and runs until `condition` holds.
   bool Start(std::string_view line, const std::function<bool(Machine&)>& condition) {
@@ -221,9 +233,7 @@ class ShellPc {
     if (!driver_->RunUntilKeysDelivered()) return false;
     return driver_->RunUntil(condition, kCommandLimit);
   }
-  bool WaitForPrompt() {
-    return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kCommandLimit);
-  }
+  bool WaitForPrompt() { return RunUntilPrompt(); }
   uint8_t Bda(uint16_t offset) { return m().memory().Peek(bda::At(offset).Linear()); }
 
  private:

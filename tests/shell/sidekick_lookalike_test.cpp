@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace pc::shell {

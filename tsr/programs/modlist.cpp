@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"

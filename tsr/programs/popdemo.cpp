@@ -8,7 +8,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_services.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/machine.h"
 #include "pc/shell/dos_path.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "pc/shell/programs/busy_time.h"
 #include "pc/shell/programs/program_support.h"

@@ -1,4 +1,4 @@
-#include "pc/native.h"
+#include "pc/cpu/native.h"
 
 #include <array>
 

@@ -1,5 +1,9 @@
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 
+#include "pc/cpu/decode.h"
+#include "pc/cpu/disassembler.h"
+#include "pc/cpu/native.h"
+#include "pc/cpu/timing.h"
 #include "pc/fault.h"
 #include "pc/machine.h"
 
@@ -7,13 +11,12 @@ namespace pc {
 
 namespace {
 constexpr uint16_t kVectorSize = 4;
+constexpr uint8_t kDosVector = 0x21;
 // Nested native calls deeper than this are a runaway recursion, not a program.
 constexpr int kMaxNesting = 512;
 }  // namespace
 
-Cpu::Cpu(Machine& machine) : m_(machine) {
-  r.flags = flag::kReserved1;
-}
+Cpu::Cpu(Machine& machine) : m_(machine), mem_(machine.memory()), clock_(machine.clock()) {}
 
 void Cpu::Push(uint16_t value) {
   r.sp = static_cast<uint16_t>(r.sp - 2);
@@ -46,13 +49,42 @@ void Cpu::SetCallerFlag(uint16_t mask, bool on) {
 
 uint8_t Cpu::In(uint16_t port) {
   m_.clock().Advance(cost::kPortAccess);
-  return m_.io().In(port);
+  const uint8_t value = m_.io().In(port);
+  if (trace_.on(trace_topic::kPorts)) trace_.Line("IN " + HexWord(port) + "h = " + HexByte(value));
+  return value;
 }
 
 void Cpu::Out(uint16_t port, uint8_t value) {
   m_.clock().Advance(cost::kPortAccess);
+  if (trace_.on(trace_topic::kPorts)) trace_.Line("OUT " + HexWord(port) + "h, " + HexByte(value));
   m_.io().Out(port, value);
   m_.Reschedule();
+}
+
+// IN and OUT instructions: the bus cycles are in the instruction's clocks.
+uint32_t Cpu::ExecutePort(uint8_t op) {
+  constexpr uint8_t kThroughDx = 0x08;
+  constexpr uint8_t kOutput = 0x02;
+  const bool word = op & 1;
+  const uint16_t port = (op & kThroughDx) ? r.dx : FetchByte();
+  auto in = [&](uint16_t p) {
+    const uint8_t value = m_.io().In(p);
+    if (trace_.on(trace_topic::kPorts)) trace_.Line("IN " + HexWord(p) + "h = " + HexByte(value));
+    return value;
+  };
+  auto out = [&](uint16_t p, uint8_t value) {
+    if (trace_.on(trace_topic::kPorts)) trace_.Line("OUT " + HexWord(p) + "h, " + HexByte(value));
+    m_.io().Out(p, value);
+  };
+  if (op & kOutput) {
+    out(port, r.al());
+    if (word) out(static_cast<uint16_t>(port + 1), r.ah());
+    m_.Reschedule();
+  } else {
+    r.set_al(in(port));
+    if (word) r.set_ah(in(static_cast<uint16_t>(port + 1)));
+  }
+  return (op & kThroughDx) ? timing::kPortDx : timing::kPortImm;
 }
 
 uint16_t Cpu::InWord(uint16_t port) {
@@ -63,32 +95,6 @@ uint16_t Cpu::InWord(uint16_t port) {
 void Cpu::OutWord(uint16_t port, uint16_t value) {
   Out(port, static_cast<uint8_t>(value));
   Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-}
-
-uint8_t Cpu::FetchByte() {
-  const uint8_t b = m_.memory().ReadByte(FarPtr(r.cs, r.ip));
-  r.ip = static_cast<uint16_t>(r.ip + 1);
-  return b;
-}
-
-uint16_t Cpu::FetchWord() {
-  const uint8_t low = FetchByte();
-  return static_cast<uint16_t>(low | (FetchByte() << 8));
-}
-
-// Pushes the flags and the return address, clears IF and TF, and jumps through the vector.
-void Cpu::EnterInterrupt(uint8_t vector) {
-  m_.clock().Advance(cost::kInterruptEntry);
-  Push(r.flags);
-  Push(r.cs);
-  Push(r.ip);
-  r.SetFlag(flag::kInterrupt | flag::kTrap, false);
-  JumpFar(ReadVector(vector));
-}
-
-void Cpu::TakeHardwareInterrupt() {
-  const uint8_t vector = acknowledge_ ? acknowledge_() : 0;
-  EnterInterrupt(vector);
 }
 
 namespace {
@@ -129,12 +135,29 @@ void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_c
   r.ip = saved_ip;
 }
 
+void Cpu::TraceInterrupt(uint8_t vector, const char* kind) const {
+  if (trace_.on(trace_topic::kInterrupts)) {
+    trace_.Line(std::string(kind) + " " + HexByte(vector) + "h at " +
+                FarPtr(r.cs, r.ip).ToString() + "  " + r.ToString());
+  }
+  if (vector == kDosVector && trace_.on(trace_topic::kDosCalls)) {
+    trace_.Line("DOS call AH=" + HexByte(r.ah()) + "h at " + FarPtr(r.cs, r.ip).ToString() + "  " +
+                r.ToString());
+  }
+}
+
 void Cpu::Interrupt(uint8_t vector) {
+  if (trace_.on(trace_topic::kInterrupts | trace_topic::kDosCalls)) {
+    TraceInterrupt(vector, "native INT");
+  }
   m_.clock().Advance(cost::kInterruptEntry);
   CallOut(ReadVector(vector), true, true, 0);
 }
 
 void Cpu::InterruptLeavingFlags(uint8_t vector) {
+  if (trace_.on(trace_topic::kInterrupts | trace_topic::kDosCalls)) {
+    TraceInterrupt(vector, "native INT");
+  }
   m_.clock().Advance(cost::kInterruptEntry);
   CallOut(ReadVector(vector), true, true, -2);
   Pop();  // the flags word the handler left
@@ -180,14 +203,40 @@ void Cpu::WaitUntil(PitTicks when) {
   }
 }
 
+namespace {
+// Keeps the state of an outer RunUntilReturn while an inner one runs, exceptions included.
+class ExpectedReturn {
+ public:
+  ExpectedReturn(uint16_t& ss, uint16_t& sp, bool& returned, uint16_t new_ss, uint16_t new_sp)
+      : ss_(ss), sp_(sp), returned_(returned), saved_ss_(ss), saved_sp_(sp) {
+    ss_ = new_ss;
+    sp_ = new_sp;
+  }
+  ~ExpectedReturn() {
+    ss_ = saved_ss_;
+    sp_ = saved_sp_;
+    returned_ = false;
+  }
+  ExpectedReturn(const ExpectedReturn&) = delete;
+  ExpectedReturn& operator=(const ExpectedReturn&) = delete;
+
+ private:
+  uint16_t& ss_;
+  uint16_t& sp_;
+  bool& returned_;
+  uint16_t saved_ss_, saved_sp_;
+};
+}  // namespace
+
 void Cpu::RunUntilReturn(uint16_t ss, uint16_t sp) {
-  for (;;) {
-    if (r.ip == kReturnStub.offset() && r.cs == kReturnStub.segment()) {
-      if (r.ss == ss && r.sp == sp) return;
-      Fault("control came back to a native caller with SS:SP=" + FarPtr(r.ss, r.sp).ToString() +
-            ", expected " + FarPtr(ss, sp).ToString() + "; " + r.ToString());
+  ExpectedReturn expected(expect_ss_, expect_sp_, returned_, ss, sp);
+  while (!returned_) {
+    BetweenInstructions();
+    if (halted_) {
+      WaitWhileHalted();
+      continue;
     }
-    Step();
+    Execute();
   }
 }
 
@@ -198,7 +247,8 @@ void Cpu::NoCode(const char* what) {
     if (i) bytes += ' ';
     bytes += HexByte(m_.memory().Peek((at + i).Linear()));
   }
-  Fault(std::string(what) + " at " + at.ToString() + " (bytes " + bytes + "); " + r.ToString());
+  Fault(std::string(what) + " at " + at.ToString() + " (bytes " + bytes + ": " +
+        Disassemble(m_.memory(), at).text + "); " + r.ToString());
 }
 
 namespace {
@@ -220,11 +270,28 @@ class RunningGuard {
 };
 }  // namespace
 
+// At a stub, with CS:IP at its first byte.
 void Cpu::ExecuteNative() {
   const FarPtr at(r.cs, r.ip);
-  const uint16_t index = m_.memory().PeekWord((at + 2).Linear());
+  if (at == kReturnStub && depth_ > 0) {
+    // Control is back at a native caller: it must find the stack as it left it.
+    if (r.ss == expect_ss_ && r.sp == expect_sp_) {
+      returned_ = true;
+      return;
+    }
+    Fault("control came back to a native caller with SS:SP=" + FarPtr(r.ss, r.sp).ToString() +
+          ", expected " + FarPtr(expect_ss_, expect_sp_).ToString() + "; " + r.ToString());
+  }
+  const uint16_t index = Read16(r.cs, static_cast<uint16_t>(r.ip + 2));
   NativeRoutine* routine = m_.natives().Find(index);
-  if (routine == nullptr) NoCode("native stub with no routine behind it");
+  if (routine == nullptr) {
+    // Bytes that only look like a stub: POP CS, as the chip would take them.
+    r.ip = static_cast<uint16_t>(r.ip + 1);
+    r.cs = PopWord();
+    hold_interrupts_ = true;
+    clock_.AdvanceCpuClocks(timing::kPopReg);
+    return;
+  }
   if (routine->released) {
     NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
   }
@@ -235,105 +302,6 @@ void Cpu::ExecuteNative() {
   m_.clock().Advance(cost::kNativeCall);
   RunningGuard guard(m_.natives(), *routine, index);
   routine->fn(m_);
-}
-
-void Cpu::Step() {
-  if (m_.now() >= m_.next_event()) m_.ServiceEvents();
-  if (intr_ && r.interrupts_enabled()) {
-    TakeHardwareInterrupt();
-    return;
-  }
-  // The instruction and the fetch of its opcode byte, charged together.
-  m_.clock().Advance(cost::kInstruction + cost::kMemoryByte);
-  const FarPtr at(r.cs, r.ip);
-  const uint8_t op = m_.memory().Peek(at.Linear());
-  switch (op) {
-    case kStubOpcode:
-      if (m_.memory().Peek((at + 1).Linear()) != kStubOpcode2) NoCode("no code");
-      ExecuteNative();
-      return;
-    case opcode::kIret: {
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      const uint16_t ip = Pop();
-      const uint16_t cs = Pop();
-      r.flags = static_cast<uint16_t>((Pop() & flag::kDefined) | flag::kReserved1);
-      r.cs = cs;
-      r.ip = ip;
-      return;
-    }
-    case opcode::kRetf: {
-      const uint16_t ip = Pop();
-      r.cs = Pop();
-      r.ip = ip;
-      return;
-    }
-    case opcode::kRetfImm: {
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      const uint16_t release = FetchWord();
-      const uint16_t ip = Pop();
-      r.cs = Pop();
-      r.ip = ip;
-      r.sp = static_cast<uint16_t>(r.sp + release);
-      return;
-    }
-    case opcode::kJmpFar: {
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      const uint16_t ip = FetchWord();
-      const uint16_t cs = FetchWord();
-      r.cs = cs;
-      r.ip = ip;
-      return;
-    }
-    case opcode::kCallFar: {
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      const uint16_t ip = FetchWord();
-      const uint16_t cs = FetchWord();
-      Push(r.cs);
-      Push(r.ip);
-      r.cs = cs;
-      r.ip = ip;
-      return;
-    }
-    case opcode::kInt: {
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      const uint8_t vector = FetchByte();
-      EnterInterrupt(vector);
-      return;
-    }
-    case opcode::kInt3:
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      EnterInterrupt(3);
-      return;
-    case opcode::kPushf:
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      Push(r.flags);
-      return;
-    case opcode::kPopf:
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      r.flags = static_cast<uint16_t>((Pop() & flag::kDefined) | flag::kReserved1);
-      return;
-    case opcode::kCli:
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      Cli();
-      return;
-    case opcode::kSti:
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      Sti();
-      return;
-    case opcode::kNop:
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      return;
-    case opcode::kHlt:
-      if (!r.interrupts_enabled()) NoCode("HLT with interrupts disabled stops the machine");
-      r.ip = static_cast<uint16_t>(r.ip + 1);
-      while (!intr_) {
-        m_.clock().AdvanceTo(m_.next_event());
-        m_.ServiceEvents();
-      }
-      return;
-    default:
-      NoCode("no code");
-  }
 }
 
 }  // namespace pc

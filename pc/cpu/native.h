@@ -1,7 +1,7 @@
 // Native routines: C++ functions bound to far addresses in PC memory. The stub at the
 // address is 0Fh FFh followed by the routine's 16-bit index. 0Fh is POP CS on the 8086 and
-// 0Fh FFh an invalid opcode on every later CPU, so no real program contains it, and an
-// instruction interpreter can be added beside the stubs. The bytes after the stub are
+// 0Fh FFh an invalid opcode on every later CPU, so no real program contains it; the
+// interpreter takes it as the escape into the routine. The bytes after the stub are
 // ordinary return instructions (IRET, RETF, RETF 2) that run when the routine returns
 // without sending control elsewhere.
 #pragma once
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/address.h"
+#include "pc/cpu/opcodes.h"
 
 namespace pc {
 
@@ -23,22 +24,6 @@ using NativeFn = std::function<void(Machine&)>;
 inline constexpr uint8_t kStubOpcode = 0x0F;
 inline constexpr uint8_t kStubOpcode2 = 0xFF;
 inline constexpr uint16_t kStubLength = 4;
-
-namespace opcode {
-inline constexpr uint8_t kNop = 0x90;
-inline constexpr uint8_t kPushf = 0x9C;
-inline constexpr uint8_t kPopf = 0x9D;
-inline constexpr uint8_t kCallFar = 0x9A;
-inline constexpr uint8_t kRetfImm = 0xCA;
-inline constexpr uint8_t kRetf = 0xCB;
-inline constexpr uint8_t kInt3 = 0xCC;
-inline constexpr uint8_t kInt = 0xCD;
-inline constexpr uint8_t kIret = 0xCF;
-inline constexpr uint8_t kJmpFar = 0xEA;
-inline constexpr uint8_t kHlt = 0xF4;
-inline constexpr uint8_t kCli = 0xFA;
-inline constexpr uint8_t kSti = 0xFB;
-}  // namespace opcode
 
 // How a bound routine's stub ends: the bytes placed after it.
 enum class NativeReturn : uint8_t {
