@@ -222,6 +222,14 @@ void Dos::InstallVectors() {
       dosvec::kAbsoluteWrite,
       code.Bind(
           "INT 26h absolute write", [this](Machine&) { AbsoluteDiskCall(); }, NativeReturn::kRetf));
+  // INT 27h keeps the DX bytes from the PSP up resident, with return code 0: function 31h
+  // with those bytes in paragraphs.
+  SetVector(dosvec::kKeepResident, code.Bind("INT 27h keep resident", [this](Machine& m) {
+    Registers& r = m.regs();
+    r.dx = static_cast<uint16_t>((uint32_t{r.dx} + 15) / 16);
+    r.set_al(0);
+    Int21Entry(fn::kKeepProcess);
+  }));
   const std::array<uint8_t, 1> iret{opcode::kIret};
   SetVector(dosvec::kIdle, code.Place(iret));
   SetVector(vec::kCtrlBreak,
