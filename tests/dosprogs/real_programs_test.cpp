@@ -222,5 +222,46 @@ TEST_F(RealPrograms, AProgramThatHangsWithInterruptsOffStopsThePcButNotTheHost) 
   EXPECT_EQ(r.status, host::exit_status::kWaitFailed) << r.err;
 }
 
+// The bytes of `peek` lines ("B800:0000 20 1F ...") between two echo markers.
+std::vector<uint8_t> PeekedBytes(const std::string& out, const std::string& marker) {
+  std::vector<uint8_t> bytes;
+  const size_t begin = out.find("=" + marker + "\n");
+  if (begin == std::string::npos) return bytes;
+  std::istringstream lines(out.substr(begin + marker.size() + 2));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("B800:", 0) == 0) {
+    std::istringstream fields(line.substr(line.find(' ') + 1));
+    std::string hex;
+    while (fields >> hex) bytes.push_back(static_cast<uint8_t>(std::stoi(hex, nullptr, 16)));
+  }
+  return bytes;
+}
+
+TEST_F(RealPrograms, QuillSnapshotsTheFullScreenProgramAtItsKeyWait) {
+  const ScriptRun r =
+      Run("type \"Z:QUILL\\r\"\n"
+          "wait-for \"Press Ctrl-Tab to activate\"\n"
+          "type \"SCREEN\\r\"\n"
+          "wait-for \"Any key ends SCREEN.COM\"\n"
+          "wait 100ms\n"
+          "echo \"=before\"\n"
+          "peek B800:0000 4000\n"
+          "key ctrl+tab\n"
+          "wait-for \"FILENAME: \"\n"
+          "type \"C:\\\\SHOT\\r\"\n"
+          "wait 1s\n"
+          "echo \"=after\"\n"
+          "peek B800:0000 4000\n"
+          "key enter\n"
+          "wait-for \"C:\\\\>\"\n");
+  ASSERT_EQ(r.status, host::exit_status::kOk) << r.err;
+  const std::vector<uint8_t> before = PeekedBytes(r.out, "before");
+  ASSERT_EQ(before.size(), 4000u);
+  const std::string file = HostText("SHOT.KVR");
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), before)
+      << "the snapshot is the program's video memory";
+  EXPECT_EQ(PeekedBytes(r.out, "after"), before) << "and the screen came back as it was";
+}
+
 }  // namespace
 }  // namespace pc::dosprogs
