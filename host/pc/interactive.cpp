@@ -18,6 +18,7 @@
 #include "host/pc/terminal_frame.h"
 #include "host/pc/terminal_input.h"
 #include "host/pc/tty.h"
+#include "pc/dos/dos.h"
 #include "pc/driver.h"
 #include "pc/fault.h"
 
@@ -92,6 +93,9 @@ class Session {
     status.sounding = WallClock::now() < sound_until_;
     status.prefix_armed = hotkeys_.armed();
     status.keyboard = std::string(negotiation_.Name());
+    if (const dos::Dos* dos = dos::Dos::Of(driver_.machine()); dos && !dos->notes().empty()) {
+      status.note = dos->notes().back();
+    }
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
   }
