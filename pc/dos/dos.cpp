@@ -402,6 +402,7 @@ void Dos::Fail(DosCall& c, uint8_t error) {
 void Dos::Note(const std::string& text) {
   if (!noted_.insert(text).second) return;
   notes_.push_back(text);
+  m_.Note(text);
 }
 
 void Dos::Unknown(DosCall& c) {
