@@ -93,8 +93,8 @@ class Session {
     status.sounding = WallClock::now() < sound_until_;
     status.prefix_armed = hotkeys_.armed();
     status.keyboard = std::string(negotiation_.Name());
-    if (const dos::Dos* dos = dos::Dos::Of(driver_.machine()); dos && !dos->notes().empty()) {
-      status.note = dos->notes().back();
+    if (const std::vector<std::string> notes = driver_.machine().notes().all(); !notes.empty()) {
+      status.note = notes.back();
     }
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;

@@ -6,7 +6,6 @@
 #include "host/pc/exit_status.h"
 #include "host/render/ansi_renderer.h"
 #include "host/render/text_renderer.h"
-#include "pc/dos/dos.h"
 #include "pc/fault.h"
 
 namespace pc::host {
@@ -65,15 +64,6 @@ std::string FormatSpeakerEvents(const std::vector<SpeakerEvent>& events) {
 
 void ScriptRunner::Fail(const ScriptStep& step, const std::string& why) {
   err_ << "script line " << step.line << ": " << step.source << ": " << why << '\n';
-}
-
-void ScriptRunner::ReportNotes() {
-  const dos::Dos* dos = dos::Dos::Of(driver_.machine());
-  if (dos == nullptr) return;
-  const auto& notes = dos->notes();
-  for (; notes_reported_ < notes.size(); ++notes_reported_) {
-    err_ << "note: " << notes[notes_reported_] << '\n';
-  }
 }
 
 bool ScriptRunner::Step(const ScriptStep& step) {
@@ -141,13 +131,11 @@ int ScriptRunner::Run(const std::vector<ScriptStep>& steps, std::string_view boo
     for (const ScriptStep& step : steps) {
       const bool held = Step(step);
       out_.flush();
-      ReportNotes();
       if (!held) return exit_status::kWaitFailed;
       if (powered_off_) break;
     }
   } catch (const MachineFault& fault) {
     out_.flush();
-    ReportNotes();
     err_ << fault.what() << '\n';
     return exit_status::kMachineFault;
   }

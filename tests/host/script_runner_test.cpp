@@ -178,10 +178,11 @@ TEST(ScriptRunner, NamesEachDosFunctionThePcLacksOnceOnStandardError) {
   const RunResult r = RunWith("wait 200ms\necho \"done\"\n", DosAskingForWhatIsMissing());
   EXPECT_EQ(r.status, exit_status::kOk) << r.err;
   EXPECT_EQ(r.out, "done\n");
-  EXPECT_EQ(r.err,
-            "note: INT 21h function 32h (get drive parameter block) is not provided\n"
-            "note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
-            "provided\n");
+  EXPECT_EQ(
+      r.err,
+      "pc: note: INT 21h function 32h (get drive parameter block) is not provided\n"
+      "pc: note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
+      "provided\n");
 }
 
 }  // namespace
