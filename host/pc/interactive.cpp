@@ -92,6 +92,7 @@ class Session {
     status.sounding = WallClock::now() < sound_until_;
     status.prefix_armed = hotkeys_.armed();
     status.keyboard = std::string(negotiation_.Name());
+    status.halted = driver_.machine().cpu().halted();
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
   }

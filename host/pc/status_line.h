@@ -16,6 +16,7 @@ struct StatusInfo {
   bool sounding = false;            // the speaker sounds, or just did
   bool prefix_armed = false;        // Ctrl-] was pressed; the next key is ours
   std::string keyboard;             // how keys are read: "kitty keys", "xterm keys"
+  bool halted = false;              // the CPU stopped at HLT with interrupts disabled
   bool operator==(const StatusInfo&) const = default;
 };
 
