@@ -7,7 +7,7 @@
 #include "pc/bios/bios_data_area.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
-#include "tsr/tsr_programs.h"
+#include "tsr/programs/tsr_programs.h"
 
 namespace pc::tsr {
 namespace {

@@ -65,6 +65,12 @@ class FarPtr {
   uint16_t segment_ = 0;
 };
 
+// Interrupt vector n is the far pointer at 0000h:n*4.
+inline constexpr uint16_t kVectorSize = 4;
+constexpr FarPtr VectorAddress(uint8_t vector) {
+  return FarPtr(0, static_cast<uint16_t>(vector * kVectorSize));
+}
+
 std::string HexWord(uint16_t value);
 std::string HexByte(uint8_t value);
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "pc/bios/bios.h"
-#include "pc/bios/bios_data_area.h"
 #include "pc/board.h"
 #include "pc/fault.h"
 
@@ -33,7 +31,7 @@ Machine::Machine(MachineConfig config)
       keyboard_(clock_),
       speaker_(clock_),
       video_(config_.adapter, clock_, memory_),
-      bios_(std::make_unique<Bios>(*this)) {
+      firmware_(MakeFirmware(*this)) {
   clock_.SetCpuHz(config_.cpu_hz);
   cpu_.trace().Enable(cpu_.trace().topics() | config_.trace_topics);
   WireBoard(*this);
@@ -92,13 +90,13 @@ void Machine::PowerOnReset() {
   cpu_.r.ip = rom::kResetVector.offset();
   cpu_.r.ss = kBiosStack.segment();
   cpu_.r.sp = kBiosStack.offset();
-  bios_->PowerOnSelfTest();
+  firmware_->PowerOnSelfTest();
   cpu_.Sti();
   Reschedule();
 }
 
 void Machine::Boot() {
-  cpu_.Interrupt(vec::kBootstrap);
+  cpu_.Interrupt(rom::kBootstrapVector);
 }
 
 void Machine::Reschedule() {

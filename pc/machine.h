@@ -1,4 +1,4 @@
-// One simulated IBM PC: memory, CPU, devices, BIOS and the virtual clock, built from a
+// One simulated IBM PC: memory, CPU, devices, its ROM and the virtual clock, built from a
 // configuration. Everything is reached through the machine object; there are no globals,
 // so a test can build as many PCs as it likes.
 #pragma once
@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
 #include "pc/cpu/cpu.h"
 #include "pc/devices/keyboard_controller.h"
@@ -14,14 +13,14 @@
 #include "pc/devices/pit8253.h"
 #include "pc/devices/speaker.h"
 #include "pc/displayed_screen.h"
+#include "pc/firmware.h"
 #include "pc/io_bus.h"
 #include "pc/machine_config.h"
 #include "pc/memory.h"
 #include "pc/cpu/native.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc {
-
-class Bios;
 
 // Whatever the bootstrap loads; the machine only keeps it alive.
 class OperatingSystem {
@@ -49,7 +48,7 @@ class Machine {
   KeyboardController& keyboard() { return keyboard_; }
   Speaker& speaker() { return speaker_; }
   VideoAdapter& video() { return video_; }
-  Bios& bios() { return *bios_; }
+  Firmware& firmware() { return *firmware_; }
 
   // Power-on reset and self test: memory map, ROM, vectors, BIOS data, devices. Leaves the
   // CPU at the bootstrap with interrupts enabled; safe to call from any thread before Boot.
@@ -93,7 +92,7 @@ class Machine {
   KeyboardController keyboard_;
   Speaker speaker_;
   VideoAdapter video_;
-  std::unique_ptr<Bios> bios_;
+  std::unique_ptr<Firmware> firmware_;
   std::unique_ptr<OperatingSystem> os_;
 
   PitTicks next_event_ = 0;

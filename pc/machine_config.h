@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
 #include "pc/cpu/native.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 // BIOS when direct writing is off or a multitasker's shadow buffer is in use), its shape
 // through INT 10h, and saving and restoring both.
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 #include "pc/bios/video_modes.h"
 #include "pc/bios/video_services.h"
 #include "pc/cpu/cpu.h"

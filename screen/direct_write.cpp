@@ -2,7 +2,7 @@
 // CGA snow avoidance: on a CGA, touching video memory while the beam draws makes snow, so
 // each word then waits for a retrace with interrupts off for that one word only.
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 #include "pc/bios/video_services.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"

@@ -1,10 +1,10 @@
 // Storing cells into a screen's buffer, in one run or, on a CGA that shows snow, one cell
 // at a time in a display retrace; and the unit's interrupt calls.
-#include "pc/bios/video_adapter.h"
 #include "pc/clock.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/video/video_adapter.h"
 #include "screen/screen_unit.h"
 #include "windows/window_unit.h"
 

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "drive_z/drive_z.h"
 #include "host/pc/status_line.h"
 #include "pc/dos/dos_boot.h"
-#include "pc/shell/shell_programs.h"
-#include "qview/qview.h"
-#include "tsr/tsr_programs.h"
 
 namespace pc::host {
 
@@ -35,10 +33,7 @@ dos::DosConfig BuildDosConfig(const PcOptions& options) {
   config.version = options.dos;
   config.drives = options.drives;
   config.start_time = HostLocalTime();
-  // Z: holds the shell, its small programs, the resident-program examples and QVIEW.
-  shell::AddShellPrograms(config);
-  tsr::RegisterTsrPrograms(*config.programs);
-  qview::RegisterQview(*config.programs);
+  drive_z::AddTo(config);
   return config;
 }
 

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "pc/bios/video_adapter.h"
 #include "pc/dos/dos_config.h"
 #include "pc/machine_config.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc::host {
 

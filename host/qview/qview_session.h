@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios/video_adapter.h"
 #include "pc/displayed_screen.h"
 #include "pc/dos/dos_config.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc::qview {
 

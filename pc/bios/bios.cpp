@@ -49,6 +49,14 @@ Bios::Bios(Machine& machine)
 
 Bios::~Bios() = default;
 
+std::unique_ptr<Firmware> MakeFirmware(Machine& machine) {
+  return std::make_unique<Bios>(machine);
+}
+
+Bios& BiosOf(Machine& machine) {
+  return static_cast<Bios&>(machine.firmware());
+}
+
 void Bios::PowerOnSelfTest() {
   WriteRomIdentification();
   InstallVectors();
@@ -84,13 +92,13 @@ void Bios::InstallVectors() {
   const std::array<uint8_t, 1> iret{opcode::kIret};
   dummy_iret_ = code_.Place(iret);
   for (uint16_t v = 0; v < kVectorCount; ++v) {
-    mem.WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), dummy_iret_);
+    mem.WriteFarPtr(VectorAddress(v), dummy_iret_);
   }
   // Table pointers, not code: nothing here yet.
   for (uint8_t v : {vec::kVideoParams, uint8_t{0x1E}, vec::kGraphicsChars, vec::kEgaFont}) {
-    mem.WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), FarPtr());
+    mem.WriteFarPtr(VectorAddress(v), FarPtr());
   }
-  auto set = [&](uint8_t v, FarPtr at) { mem.WriteFarPtr(FarPtr(0, uint16_t(v * 4)), at); };
+  auto set = [&](uint8_t v, FarPtr at) { mem.WriteFarPtr(VectorAddress(v), at); };
 
   InstallTimerServices(m_, code_);
   keyboard_->Install(code_);
@@ -132,7 +140,7 @@ void Bios::InstallVectors() {
   }));
   set(vec::kBootstrap,
       code_.Bind(
-          "INT 19h bootstrap", [](Machine& m) { m.bios().Bootstrap(); }, NativeReturn::kNone));
+          "INT 19h bootstrap", [](Machine& m) { BiosOf(m).Bootstrap(); }, NativeReturn::kNone));
   // INT 1Bh (Ctrl-Break) and INT 1Ch (user tick) stay at the dummy IRET.
 
   // The return stub native callers push: reaching it through Step means that control came

@@ -9,6 +9,7 @@
 #include "pc/address.h"
 #include "pc/clock.h"
 #include "pc/cpu/native.h"
+#include "pc/firmware.h"
 
 namespace pc {
 
@@ -16,14 +17,14 @@ class Machine;
 class KeyboardServices;
 class VideoServices;
 
-class Bios {
+class Bios : public Firmware {
  public:
   explicit Bios(Machine& machine);
-  ~Bios();
+  ~Bios() override;
 
   // Vectors, data area, ROM identification, interrupt controller and timer, initial
   // video mode. Interrupts are left enabled at the controller; the CPU's IF is the caller's.
-  void PowerOnSelfTest();
+  void PowerOnSelfTest() override;
   // INT 19h: runs the configured boot program, or waits for interrupts forever.
   void Bootstrap();
 
@@ -55,6 +56,9 @@ class Bios {
   std::vector<std::string> printer_log_;
   FarPtr dummy_iret_;
 };
+
+// The machine's BIOS, for its own services and for whoever inspects it.
+Bios& BiosOf(Machine& machine);
 
 // The other services install themselves into the BIOS code area and the vector table.
 void InstallTimerServices(Machine& m, CodeArea& code);

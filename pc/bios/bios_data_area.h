@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pc/address.h"
+#include "pc/firmware.h"
 
 namespace pc {
 
@@ -56,7 +57,6 @@ inline constexpr FarPtr kCodeArea{0xF000, 0xE000};
 inline constexpr uint16_t kCodeAreaSize = 0x1F00;  // up to the return stub at FF00h
 inline constexpr FarPtr kCompaqId{0xF000, 0xFFEA};
 inline constexpr FarPtr kZenithId{0xFB00, 0x0000};
-inline constexpr FarPtr kResetVector{0xF000, 0xFFF0};
 inline constexpr FarPtr kDate{0xF000, 0xFFF5};
 inline constexpr FarPtr kModelByte{0xF000, 0xFFFE};
 inline constexpr uint8_t kModelAt = 0xFC;
@@ -76,7 +76,7 @@ inline constexpr uint8_t kSerial = 0x14;
 inline constexpr uint8_t kSystem = 0x15;
 inline constexpr uint8_t kKeyboard = 0x16;
 inline constexpr uint8_t kPrinter = 0x17;
-inline constexpr uint8_t kBootstrap = 0x19;
+inline constexpr uint8_t kBootstrap = rom::kBootstrapVector;
 inline constexpr uint8_t kTimeOfDay = 0x1A;
 inline constexpr uint8_t kCtrlBreak = 0x1B;
 inline constexpr uint8_t kUserTick = 0x1C;

@@ -29,7 +29,7 @@ void InstallDiskServices(Machine& m, CodeArea& code) {
     r.set_ah(status);
     cpu.SetCallerFlag(flag::kCarry, status != 0);
   });
-  m.memory().WriteFarPtr(FarPtr(0, vec::kDisk * 4), handler);
+  m.memory().WriteFarPtr(VectorAddress(vec::kDisk), handler);
 }
 
 }  // namespace pc

@@ -22,8 +22,8 @@ KeyboardServices::KeyboardServices(Machine& machine) : m_(machine), buffer_(mach
 void KeyboardServices::Install(CodeArea& code) {
   const FarPtr irq = code.Bind("INT 09h keyboard", [this](Machine&) { KeyboardIrq(); });
   const FarPtr call = code.Bind("INT 16h keyboard", [this](Machine&) { KeyboardCall(); });
-  m_.memory().WriteFarPtr(FarPtr(0, vec::kKeyboardIrq * 4), irq);
-  m_.memory().WriteFarPtr(FarPtr(0, vec::kKeyboard * 4), call);
+  m_.memory().WriteFarPtr(VectorAddress(vec::kKeyboardIrq), irq);
+  m_.memory().WriteFarPtr(VectorAddress(vec::kKeyboard), call);
 }
 
 void KeyboardServices::InitDataArea() {
@@ -40,7 +40,7 @@ bool KeyboardServices::StoreKey(uint16_t key_word) {
 }
 
 void KeyboardServices::FullBufferBeep() {
-  m_.bios().Beep(kFullBufferBeepDivisor, kFullBufferBeepTime);
+  BiosOf(m_).Beep(kFullBufferBeepDivisor, kFullBufferBeepTime);
 }
 
 uint8_t KeyboardServices::ReadBda(uint16_t offset) {

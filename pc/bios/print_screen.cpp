@@ -39,13 +39,13 @@ void InstallPrintScreen(Machine& m, CodeArea& code) {
         line.push_back(static_cast<char>(mem.ReadByte(FarPtr(segment, offset))));
       }
       while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
-      m.bios().printer_log().push_back(line);
+      BiosOf(m).printer_log().push_back(line);
       cpu.WaitUntil(m.now() + kTimePerCharacter * static_cast<PitTicks>(cols));
     }
     cpu.Cli();
     mem.WriteByte(status, kIdle);
   });
-  m.memory().WriteFarPtr(FarPtr(0, vec::kPrintScreen * 4), handler);
+  m.memory().WriteFarPtr(VectorAddress(vec::kPrintScreen), handler);
 }
 
 }  // namespace pc

@@ -28,7 +28,7 @@ void InstallTimerServices(Machine& m, CodeArea& code) {
     cpu.Cli();
     cpu.Out(port::kPicCommand, pic::kEoi);
   });
-  m.memory().WriteFarPtr(FarPtr(0, vec::kTimerIrq * 4), handler);
+  m.memory().WriteFarPtr(VectorAddress(vec::kTimerIrq), handler);
 }
 
 }  // namespace pc

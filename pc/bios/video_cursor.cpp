@@ -1,6 +1,6 @@
 #include "pc/bios/video_cursor.h"
 
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc::video {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "pc/address.h"
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc {
 class Memory;

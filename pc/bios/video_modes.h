@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc::video {
 

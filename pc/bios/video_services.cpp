@@ -220,7 +220,7 @@ void VideoServices::PutChar(const VideoState& s, uint8_t page, uint8_t ch,
   };
   switch (ch) {
     case kBell:
-      m_.bios().Beep();
+      BiosOf(m_).Beep();
       return;
     case kBackspace:
       if (col > 0) --col;

@@ -10,7 +10,6 @@
 namespace pc {
 
 namespace {
-constexpr uint16_t kVectorSize = 4;
 constexpr uint8_t kDosVector = 0x21;
 // Nested native calls deeper than this are a runaway recursion, not a program.
 constexpr int kMaxNesting = 512;
@@ -30,7 +29,7 @@ uint16_t Cpu::Pop() {
 }
 
 FarPtr Cpu::ReadVector(uint8_t vector) {
-  return m_.memory().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)));
+  return m_.memory().ReadFarPtr(VectorAddress(vector));
 }
 
 namespace {

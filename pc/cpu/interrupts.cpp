@@ -8,10 +8,6 @@
 
 namespace pc {
 
-namespace {
-constexpr uint16_t kVectorSize = 4;
-}  // namespace
-
 // Pushes the flags and the return address, clears IF and TF, and jumps through the vector.
 void Cpu::EnterInterrupt(uint8_t vector) {
   if (trace_.on(trace_topic::kInterrupts | trace_topic::kDosCalls)) TraceInterrupt(vector, "INT");
@@ -19,7 +15,7 @@ void Cpu::EnterInterrupt(uint8_t vector) {
   r.SetFlag(flag::kInterrupt | flag::kTrap, false);
   PushWord(r.cs);
   PushWord(r.ip);
-  const uint16_t at = static_cast<uint16_t>(vector * kVectorSize);
+  const uint16_t at = VectorAddress(vector).offset();
   r.ip = Read16(0, at);
   r.cs = Read16(0, static_cast<uint16_t>(at + 2));
 }

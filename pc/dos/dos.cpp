@@ -13,7 +13,6 @@ namespace pc::dos {
 
 namespace {
 
-constexpr uint16_t kVectorSize = 4;
 constexpr uint16_t kParagraphsPerKb = 64;
 constexpr size_t kMaxPath = 128;
 constexpr uint8_t kOemId = 0xFF;
@@ -190,11 +189,11 @@ void Dos::Install() {
 }
 
 FarPtr Dos::GetVector(uint8_t vector) {
-  return m_.memory().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)));
+  return m_.memory().ReadFarPtr(VectorAddress(vector));
 }
 
 void Dos::SetVector(uint8_t vector, FarPtr at) {
-  m_.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(vector * kVectorSize)), at);
+  m_.memory().WriteFarPtr(VectorAddress(vector), at);
 }
 
 void Dos::InstallVectors() {

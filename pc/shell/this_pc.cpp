@@ -1,7 +1,7 @@
 #include "pc/shell/this_pc.h"
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/shell/programs/display.h"
+#include "pc/shell/display.h"
 
 namespace pc::shell {
 

@@ -27,7 +27,7 @@ TEST(PowerOn, EveryVectorPointsAtCodeOrIsATablePointer) {
   const std::set<int> tables{vec::kVideoParams, 0x1E, vec::kGraphicsChars, 0x41, 0x46,
                              vec::kEgaFont};
   for (int v = 0; v < 256; ++v) {
-    const FarPtr target = pc.m.memory().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)));
+    const FarPtr target = pc.m.memory().ReadFarPtr(VectorAddress(v));
     if (tables.count(v)) continue;
     const uint8_t first = pc.m.memory().Peek(target.Linear());
     const uint8_t second = pc.m.memory().Peek((target + 1).Linear());
@@ -104,7 +104,7 @@ TEST(TimerTick, UserTickRunsBeforeTheEndOfInterrupt) {
   CodeArea code(pc.m, kTestCode, 0x100);
   int calls = 0;
   uint8_t in_service = 0;
-  pc.m.memory().WriteFarPtr(FarPtr(0, vec::kUserTick * 4), code.Bind("1Ch", [&](Machine& m) {
+  pc.m.memory().WriteFarPtr(VectorAddress(vec::kUserTick), code.Bind("1Ch", [&](Machine& m) {
     ++calls;
     in_service = m.pic().isr();
   }));
@@ -142,11 +142,11 @@ TEST(PrintScreen, PrintsTheTextPageAndSaysSoWhileItRuns) {
   }
   CodeArea code(pc.m, kTestCode, 0x100);
   std::set<uint8_t> status_seen;
-  pc.m.memory().WriteFarPtr(FarPtr(0, vec::kUserTick * 4), code.Bind("1Ch", [&](Machine& m) {
+  pc.m.memory().WriteFarPtr(VectorAddress(vec::kUserTick), code.Bind("1Ch", [&](Machine& m) {
     status_seen.insert(m.memory().Peek(LinearAddress(0x500)));
   }));
   pc.Int(vec::kPrintScreen);
-  const auto& log = pc.m.bios().printer_log();
+  const auto& log = BiosOf(pc.m).printer_log();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[1], "HELLO, PRINTER");
   EXPECT_TRUE(status_seen.count(1));

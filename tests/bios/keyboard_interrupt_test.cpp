@@ -113,14 +113,13 @@ TEST(KeyboardInterrupt, EnhancedShiftFlagsCombineTheLeftAndRightKeys) {
 struct HookedInterrupt {
   HookedInterrupt(KeyboardMachine& pc, uint8_t vector)
       : code(pc.m, FarPtr(kTestCode.segment(), static_cast<uint16_t>(vector * 0x10)), 0x10) {
-    pc.m.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(vector * 4)),
-                              code.Bind("test hook", [this](Machine& m) {
-                                ++calls;
-                                head = m.memory().PeekWord(bda::At(bda::kKeyboardHead).Linear());
-                                tail = m.memory().PeekWord(bda::At(bda::kKeyboardTail).Linear());
-                                break_flag = m.memory().Peek(bda::At(bda::kBreakFlag).Linear());
-                                in_service = m.pic().isr();
-                              }));
+    pc.m.memory().WriteFarPtr(VectorAddress(vector), code.Bind("test hook", [this](Machine& m) {
+      ++calls;
+      head = m.memory().PeekWord(bda::At(bda::kKeyboardHead).Linear());
+      tail = m.memory().PeekWord(bda::At(bda::kKeyboardTail).Linear());
+      break_flag = m.memory().Peek(bda::At(bda::kBreakFlag).Linear());
+      in_service = m.pic().isr();
+    }));
   }
   CodeArea code;
   int calls = 0;
@@ -197,7 +196,7 @@ TEST(KeyboardInterrupt, PrintScreenReachesThePrinterAndKeysArriveMeanwhile) {
   }
   // A key typed while the screen prints is not lost.
   pc.Send(Join({GreyTap(sc::kPrintScreen), Tap(sc::kA)}));
-  const auto& log = pc.m.bios().printer_log();
+  const auto& log = BiosOf(pc.m).printer_log();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "SNAPSHOT ME");
   EXPECT_EQ(pc.ReadAll(), std::vector<uint16_t>{0x1E61});

@@ -177,7 +177,7 @@ TEST(VideoFonts, VideoRomHasAnOptionRomHeaderAndIgnoresWrites) {
 
 TEST(VideoFonts, GraphicsModesPointInt43hAtTheirFont) {
   VideoMachine pc(A::kVga);
-  const auto vector43 = [&] { return pc.m.memory().ReadFarPtr(FarPtr(0, 0x43 * 4)); };
+  const auto vector43 = [&] { return pc.m.memory().ReadFarPtr(VectorAddress(0x43)); };
   pc.SetMode(0x12);
   const Registers& r16 = pc.Video(0x1130, 0x0600);
   EXPECT_EQ(vector43(), FarPtr(r16.es, r16.bp));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 #include "tests/support/bios_machine.h"
 
 namespace pc::testing {

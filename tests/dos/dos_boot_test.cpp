@@ -139,7 +139,7 @@ TEST(Boot, WithNoShellDosIdlesIssuingInt28h) {
   int idle_calls = 0;
   CodeArea code(m, FarPtr(0x9000, 0), 0x100);
   const FarPtr hook = code.Bind("idle counter", [&](Machine&) { ++idle_calls; });
-  m.memory().WriteFarPtr(FarPtr(0, dosvec::kIdle * 4), hook);
+  m.memory().WriteFarPtr(VectorAddress(dosvec::kIdle), hook);
   d->RunFor(TicksFromSeconds(1));
   EXPECT_GE(idle_calls, 17) << "one per timer tick at least";
 }

@@ -71,7 +71,7 @@ TEST(DosCalls, VectorsDtaAndPspRoundTrip) {
   d.r().ds = 0x1234;
   d.r().dx = 0x5678;
   d.Int21(0x2560);
-  EXPECT_EQ(d.mem().ReadFarPtr(FarPtr(0, 0x60 * 4)), FarPtr(0x1234, 0x5678));
+  EXPECT_EQ(d.mem().ReadFarPtr(VectorAddress(0x60)), FarPtr(0x1234, 0x5678));
   Registers& r = d.Int21(0x3560);
   EXPECT_EQ(FarPtr(r.es, r.bx), FarPtr(0x1234, 0x5678));
 

@@ -296,7 +296,7 @@ TEST(CtrlC, AHandlerThatReturnsWithRetfAndCarryEndsTheProgram) {
         {{kCtrlCKey, 0x2071}, 0x0800, [carry](DosMachine& d) {
            const FarPtr handler = d.Bind(
                "retf ^C", [carry](Machine& m) { m.regs().set_carry(carry); }, NativeReturn::kRetf);
-           d.mem().WriteFarPtr(FarPtr(0, 0x23 * 4), handler);
+           d.mem().WriteFarPtr(VectorAddress(0x23), handler);
          }});
     EXPECT_EQ(out.returned, !carry);
     EXPECT_EQ(out.exit_word, carry ? 0x0100 : 0x0000);

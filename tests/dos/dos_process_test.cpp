@@ -91,8 +91,8 @@ TEST(Exec, TheProgramGetsItsPspEnvironmentStackAndRegisters) {
   EXPECT_EQ(psp_bytes[1], 0x20);
   EXPECT_EQ(word(psp::kMemoryTop), 0xA000) << "all memory up to 640 KiB, as for a .COM";
   EXPECT_EQ(psp_bytes[psp::kCallDos], 0x9A);
-  EXPECT_EQ(word(psp::kCtrlBreak), d.mem().ReadWord(FarPtr(0, 0x23 * 4)));
-  EXPECT_EQ(word(psp::kCritical), d.mem().ReadWord(FarPtr(0, 0x24 * 4)));
+  EXPECT_EQ(word(psp::kCtrlBreak), d.mem().ReadWord(VectorAddress(0x23)));
+  EXPECT_EQ(word(psp::kCritical), d.mem().ReadWord(VectorAddress(0x24)));
   EXPECT_EQ(word(psp::kParent), d.root());
   for (int h = 0; h < 5; ++h) EXPECT_EQ(psp_bytes[psp::kJobFileTable + h], root_jft[h]) << h;
   for (int h = 5; h < 20; ++h) EXPECT_EQ(psp_bytes[psp::kJobFileTable + h], 0xFF) << h;
@@ -220,7 +220,7 @@ TEST(Exec, ReturningFromMainEndsThroughTheInt20AtThePsp) {
   const auto chain = Layout(d);
   int ran = 0;
   bool saw_int20 = false;
-  const FarPtr dos_int20 = d.mem().ReadFarPtr(FarPtr(0, 0x20 * 4));
+  const FarPtr dos_int20 = d.mem().ReadFarPtr(VectorAddress(0x20));
   // A hook on INT 20h sees the program come through PSP:0000h, then chains to DOS.
   d.Hook(0x20, "watch INT 20h", [&](Machine& m) {
     saw_int20 = true;
@@ -244,8 +244,8 @@ class EndingTable : public ::testing::TestWithParam<EndCase> {};
 TEST_P(EndingTable, RestoresVectorsFreesMemoryAndReportsTheExit) {
   DosMachine d;
   const auto chain = Layout(d);
-  const FarPtr int23 = d.mem().ReadFarPtr(FarPtr(0, 0x23 * 4));
-  const FarPtr int24 = d.mem().ReadFarPtr(FarPtr(0, 0x24 * 4));
+  const FarPtr int23 = d.mem().ReadFarPtr(VectorAddress(0x23));
+  const FarPtr int24 = d.mem().ReadFarPtr(VectorAddress(0x24));
   bool after = false;
   d.Run(
       [&](Process& p) {
@@ -261,8 +261,8 @@ TEST_P(EndingTable, RestoresVectorsFreesMemoryAndReportsTheExit) {
       "", Modest());
   EXPECT_FALSE(after) << "the ending call does not return";
   EXPECT_EQ(d.ExitCode(), GetParam().exit_word);
-  EXPECT_EQ(d.mem().ReadFarPtr(FarPtr(0, 0x24 * 4)), int24);
-  EXPECT_EQ(d.mem().ReadFarPtr(FarPtr(0, 0x23 * 4)), int23);
+  EXPECT_EQ(d.mem().ReadFarPtr(VectorAddress(0x24)), int24);
+  EXPECT_EQ(d.mem().ReadFarPtr(VectorAddress(0x23)), int23);
   EXPECT_EQ(Layout(d), chain);
   EXPECT_EQ(d.dos().current_psp(), d.root());
   EXPECT_EQ(d.dos().in_dos(), 0);

@@ -57,7 +57,7 @@ TEST(FileTestTest, AnEmptyNameMakesNoDosCall) {
   u.m.RunProgram([&](runtime::Runtime& rt, dos::Process& p) {
     FileTest files(rt);
     Memory& mem = p.memory();
-    const FarPtr slot(0, dos::dosvec::kDos * 4);
+    const FarPtr slot = VectorAddress(dos::dosvec::kDos);
     const FarPtr dos_entry = mem.ReadFarPtr(slot);
     const FarPtr counter = p.code().Bind("count DOS calls", [&](Machine&) { ++calls; });
     mem.WriteFarPtr(slot, counter);

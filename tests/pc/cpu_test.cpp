@@ -18,9 +18,7 @@ constexpr FarPtr kProgramCode{0x1000, 0x0000};
 
 class CpuTest : public ::testing::Test {
  protected:
-  void SetVector(uint8_t v, FarPtr at) {
-    pc.m.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(v * 4)), at);
-  }
+  void SetVector(uint8_t v, FarPtr at) { pc.m.memory().WriteFarPtr(VectorAddress(v), at); }
   FarPtr PlaceBytes(std::vector<uint8_t> bytes) { return code.Place(bytes); }
 
   BiosMachine pc;
@@ -158,7 +156,7 @@ TEST_F(CpuTest, BrokenStackDisciplineIsAFault) {
     SCOPED_TRACE(c.name);
     BiosMachine fresh;
     CodeArea area(fresh.m, kProgramCode, 0x100);
-    fresh.m.memory().WriteFarPtr(FarPtr(0, kFreeVector * 4), area.Bind(c.name, c.fn));
+    fresh.m.memory().WriteFarPtr(VectorAddress(kFreeVector), area.Bind(c.name, c.fn));
     try {
       fresh.Int(kFreeVector);
       FAIL() << "no fault";
@@ -192,7 +190,7 @@ TEST_F(CpuTest, ARoutineReleasedWhileItRunsLivesUntilItReturns) {
   SetVector(kFreeVector, code.Bind("self-removing", [&, capture](Machine& m) {
     code.ReleaseAll();
     const FarPtr replacement = other.Bind("newcomer", [](Machine& m2) { m2.regs().ax = 2; });
-    m.memory().WriteFarPtr(FarPtr(0, kSecondVector * 4), replacement);
+    m.memory().WriteFarPtr(VectorAddress(kSecondVector), replacement);
     seen = capture;
   }));
   pc.Int(kFreeVector);

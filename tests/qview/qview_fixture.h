@@ -123,7 +123,7 @@ class QviewPc {
   using CallHook = std::function<void(Machine&, const DosCallSeen&)>;
   std::vector<DosCallSeen>& WatchDos(uint8_t failing_function = 0, uint16_t error = 0,
                                      CallHook before = {}) {
-    const FarPtr dos = m().memory().ReadFarPtr(FarPtr(0, dos::dosvec::kDos * 4));
+    const FarPtr dos = m().memory().ReadFarPtr(VectorAddress(dos::dosvec::kDos));
     pc_.Hook(dos::dosvec::kDos, "test DOS watch",
              [this, dos, failing_function, error, before](Machine& mm) {
                Registers& r = mm.regs();

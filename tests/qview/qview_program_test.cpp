@@ -259,8 +259,9 @@ TEST(Qview, EveryVectorIsBackAsFound) {
     for (size_t v = 0; v < 256; ++v) {
       // DOS itself points INT 22h at the parent's return address on every EXEC.
       if (v == dos::dosvec::kTerminateAddress) continue;
+      const size_t at = VectorAddress(static_cast<uint8_t>(v)).offset();
       EXPECT_TRUE(
-          std::equal(after.begin() + v * 4, after.begin() + v * 4 + 4, before.begin() + v * 4))
+          std::equal(after.begin() + at, after.begin() + at + kVectorSize, before.begin() + at))
           << "vector " << std::hex << v;
     }
   }
@@ -321,9 +322,9 @@ TEST(Qview, CtrlBreakWhileItWritesEndsItWithCode255) {
   EXPECT_EQ(q.Run(" NOSUCH"), 255);
   EXPECT_EQ(q.Row(2), kBadFileMessage);
   EXPECT_EQ(q.Row(3), "^C");
-  EXPECT_EQ(q.VideoBytes(0, vec::kCtrlBreak * 4, 4),
-            std::vector<uint8_t>(before.begin() + vec::kCtrlBreak * 4,
-                                 before.begin() + vec::kCtrlBreak * 4 + 4));
+  const uint16_t at = VectorAddress(vec::kCtrlBreak).offset();
+  EXPECT_EQ(q.VideoBytes(0, at, kVectorSize),
+            std::vector<uint8_t>(before.begin() + at, before.begin() + at + kVectorSize));
 }
 
 TEST(Qview, EndsNormallyAsFunction4DhReports) {

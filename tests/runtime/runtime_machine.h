@@ -52,7 +52,7 @@ class RuntimeMachine : public pc::testing::DosMachine {
     return ExitCode();
   }
 
-  FarPtr Vector(uint8_t n) { return mem().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(n * 4))); }
+  FarPtr Vector(uint8_t n) { return mem().ReadFarPtr(VectorAddress(n)); }
 };
 
 // A drive C: on a fresh host folder.

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_adapter.h"
 #include "pc/bios/video_services.h"
 #include "pc/dos/dos_program.h"
 #include "pc/keys.h"
 #include "pc/runtime/runtime.h"
+#include "pc/video/video_adapter.h"
 #include "screen/screen_unit.h"
 #include "tests/support/dos_machine.h"
 
@@ -135,7 +135,7 @@ class ScreenMachine : public pc::testing::DosMachine {
     return ExitCode();
   }
 
-  FarPtr Vector(uint8_t n) { return mem().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(n * 4))); }
+  FarPtr Vector(uint8_t n) { return mem().ReadFarPtr(VectorAddress(n)); }
 
   // INT 10h from the test's own process.
   Registers& Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {

@@ -186,7 +186,7 @@ TEST(ShellCommands, CopyReportsAFullDisk) {
   dos::DriveConfig small = HostDrive('D', d.path());
   small.quota_bytes = 1000;
   config.drives = {HostDrive('C', c.path()), small};
-  AddShellPrograms(config);
+  drive_z::AddTo(config);
   DosMachine m(config);
   m.RecordScreen();
   WriteHostFile(c.path() / "BIG.DAT", std::string(3000, 'b'));
@@ -216,7 +216,7 @@ TEST(ShellCommands, CopyOverAFileOnAFullDiskKeepsTheOldOneUnlessTheNewFits) {
     dos::DriveConfig small = HostDrive('D', df.path());
     small.quota_bytes = 1000;
     config.drives = {HostDrive('C', cf.path()), small};
-    AddShellPrograms(config);
+    drive_z::AddTo(config);
     DosMachine m(config);
     m.RecordScreen();
     WriteHostFile(cf.path() / "NEW.DAT", std::string(c.new_size, 'n'));

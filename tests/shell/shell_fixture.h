@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "drive_z/drive_z.h"
 #include "pc/bios/bios_data_area.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_boot.h"
 #include "pc/driver.h"
-#include "pc/shell/shell_programs.h"
 #include "tests/support/dos_machine.h"
 
 namespace pc::shell::testing {
@@ -68,7 +68,7 @@ inline dos::DosConfig ShellConfig(const std::filesystem::path& c, const std::fil
   drive_d.not_ready = setup.d_not_ready;
   drive_d.write_protected = setup.d_write_protected;
   config.drives = {HostDrive('C', c), drive_d};
-  AddShellPrograms(config);
+  drive_z::AddTo(config);
   return config;
 }
 
@@ -126,7 +126,7 @@ class VectorWatch {
   VectorWatch(Machine& m, uint8_t vector, std::optional<uint8_t> function = std::nullopt,
               FarPtr corner = kCorner)
       : code_(m, corner, 0x40) {
-    const FarPtr slot(0, static_cast<uint16_t>(vector * 4));
+    const FarPtr slot = VectorAddress(vector);
     const FarPtr previous = m.memory().ReadFarPtr(slot);
     const FarPtr at = code_.Bind("test watch", [this, previous, function](Machine& mm) {
       Cpu& cpu = mm.cpu();

@@ -20,7 +20,7 @@ constexpr uint16_t kScanSteps = 101;
 constexpr uint32_t kTicksInASecond = 18;
 
 FarPtr TimerEntry(Machine& m) {
-  return m.memory().ReadFarPtr(FarPtr(0, vec::kTimerIrq * 4));
+  return m.memory().ReadFarPtr(VectorAddress(vec::kTimerIrq));
 }
 
 uint8_t At(Machine& m, FarPtr p) {

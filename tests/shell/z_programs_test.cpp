@@ -266,7 +266,7 @@ TEST(ZPrograms, DosBusyKeepsInDosSetWithoutIdleCalls) {
   EXPECT_EQ(other_services, 0);
   EXPECT_EQ(idle_last, idle_first) << "DOS does not idle while it is busy";
   ASSERT_TRUE(pc.WaitForPrompt());
-  EXPECT_EQ(pc.m().memory().ReadFarPtr(FarPtr(0, vec::kTimeOfDay * 4)).segment(), 0xF000)
+  EXPECT_EQ(pc.m().memory().ReadFarPtr(VectorAddress(vec::kTimeOfDay)).segment(), 0xF000)
       << "the clock vector is given back";
 }
 

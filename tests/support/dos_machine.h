@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -22,7 +23,8 @@
 
 namespace pc::testing {
 
-// A fresh host folder for a drive, removed with the object.
+// A fresh host folder for a drive, removed with the object. The process id keeps the same
+// test run twice at once (two builds' suites side by side) out of each other's folders.
 class TempFolder {
  public:
   explicit TempFolder(std::string_view tag) {
@@ -32,7 +34,7 @@ class TempFolder {
     for (char& c : name) {
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
-    path_ = std::filesystem::temp_directory_path() / name;
+    path_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -168,7 +170,7 @@ class DosMachine {
   }
   FarPtr Hook(uint8_t vector, std::string name, NativeFn fn) {
     const FarPtr at = Bind(std::move(name), std::move(fn));
-    m.memory().WriteFarPtr(FarPtr(0, static_cast<uint16_t>(vector * 4)), at);
+    m.memory().WriteFarPtr(VectorAddress(vector), at);
     return at;
   }
 

@@ -68,7 +68,7 @@ TEST(InstallManager, EndsWithItsMessageAndPutsBackWhatItHooked) {
           reached_main = true;
         },
         "TEST.COM", false);
-    pc.mem().WriteFarPtr(FarPtr(0, dos::dosvec::kDos * 4), dos_entry);
+    pc.mem().WriteFarPtr(VectorAddress(dos::dosvec::kDos), dos_entry);
     EXPECT_FALSE(reached_main);
     EXPECT_EQ(result, 0x0001) << "a normal end with exit code 1";
     EXPECT_NE(pc.ScreenText().find(c.message), std::string::npos) << pc.ScreenText();

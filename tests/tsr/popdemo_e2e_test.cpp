@@ -12,7 +12,7 @@
 #include "host/pc/machine_setup.h"
 #include "host/pc/options.h"
 #include "host/pc/script_runner.h"
-#include "tsr/tsr_programs.h"
+#include "tsr/programs/tsr_programs.h"
 
 namespace pc::tsr::testing {
 namespace {

@@ -3,8 +3,8 @@
 // letters before it and the instruction bytes after it.
 #include <gtest/gtest.h>
 
+#include "drive_z/drive_z.h"
 #include "pc/shell/programs/sidekick_lookalike.h"
-#include "pc/shell/shell_programs.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace pc::tsr::testing {
@@ -55,7 +55,7 @@ TEST(CheckSideKick, FindsAndPatchesOnlyWhatItMay) {
     }
     const FarPtr at = pc.PutBytes(bytes, kAt);
     const FarPtr entry = at + 5;
-    pc.mem().WriteFarPtr(FarPtr(0, 0x08 * 4), entry);
+    pc.mem().WriteFarPtr(VectorAddress(0x08), entry);
     uint8_t found = 0xFF;
     pc.RunUnits([&](Units& u) { found = u.tsr.SideKickFound; });
     EXPECT_EQ(found, c.found) << c.name;
@@ -92,7 +92,7 @@ TEST(CheckSideKick, AgainstTheLookalikeOnTheBuiltInDrive) {
   for (const LookalikeCase& c : cases) {
     SCOPED_TRACE(std::string("SK") + c.tail);
     TsrMachine pc;
-    shell::RegisterShellPrograms(pc.programs());
+    drive_z::RegisterPrograms(pc.programs());
     pc.Exec("Z:\\SK.COM", c.tail);
     ASSERT_FALSE(pc.r().carry());
     ASSERT_EQ(pc.ExitCode() >> 8, kStayedResident);

@@ -10,7 +10,7 @@
 #include "pc/dos/dos_boot.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/driver.h"
-#include "tsr/tsr_programs.h"
+#include "tsr/programs/tsr_programs.h"
 
 namespace pc::tsr::testing {
 

@@ -15,8 +15,8 @@
 #include "pc/keys.h"
 #include "pc/runtime/runtime.h"
 #include "tests/support/dos_machine.h"
+#include "tsr/programs/tsr_programs.h"
 #include "tsr/tsr_manager.h"
-#include "tsr/tsr_programs.h"
 
 namespace pc::tsr::testing {
 
@@ -85,7 +85,7 @@ class TsrMachine : public pc::testing::DosMachine {
     return ExitCode();
   }
 
-  FarPtr Vector(uint8_t n) { return mem().ReadFarPtr(FarPtr(0, static_cast<uint16_t>(n * 4))); }
+  FarPtr Vector(uint8_t n) { return mem().ReadFarPtr(VectorAddress(n)); }
 
   // Lets virtual time pass in the foreground with interrupts enabled.
   void RunFor(PitTicks ticks) {

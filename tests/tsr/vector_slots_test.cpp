@@ -45,10 +45,10 @@ TEST(VectorSlots, RefusesBadAndOccupiedSlotsAndIgnoresInactiveOnes) {
         EXPECT_EQ(s.Active, 0);
         EXPECT_TRUE(s.SavedVector.IsNil());
         // Inactive with old values: nothing happens.
-        pc.mem().WriteFarPtr(FarPtr(0, kVector * 4), kHandlerB);
+        pc.mem().WriteFarPtr(VectorAddress(kVector), kHandlerB);
         u.slots.UnhookVector(3);
         EXPECT_EQ(pc.Vector(kVector), kHandlerB);
-        pc.mem().WriteFarPtr(FarPtr(0, kVector * 4), original);
+        pc.mem().WriteFarPtr(VectorAddress(kVector), original);
       },
       "TEST.COM", false);
 }

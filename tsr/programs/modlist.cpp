@@ -9,7 +9,7 @@
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
 #include "tsr/manager_state.h"
-#include "tsr/tsr_programs.h"
+#include "tsr/programs/tsr_programs.h"
 
 namespace pc::tsr {
 

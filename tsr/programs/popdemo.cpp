@@ -13,8 +13,8 @@
 #include "pc/dos/dos_program.h"
 #include "pc/machine.h"
 #include "pc/runtime/runtime.h"
+#include "tsr/programs/tsr_programs.h"
 #include "tsr/tsr_manager.h"
-#include "tsr/tsr_programs.h"
 
 namespace pc::tsr {
 

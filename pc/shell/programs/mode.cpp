@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/shell/programs/display.h"
+#include "pc/shell/display.h"
 #include "pc/shell/programs/program_support.h"
 #include "pc/shell/programs/z_programs.h"
 

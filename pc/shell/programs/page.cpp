@@ -10,7 +10,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/memory.h"
-#include "pc/shell/programs/display.h"
+#include "pc/shell/display.h"
 #include "pc/shell/programs/program_support.h"
 #include "pc/shell/programs/z_programs.h"
 

@@ -1,4 +1,4 @@
-#include "pc/shell/programs/display.h"
+#include "pc/shell/display.h"
 
 #include <algorithm>
 #include <array>

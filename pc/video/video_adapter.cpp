@@ -1,4 +1,4 @@
-#include "pc/bios/video_adapter.h"
+#include "pc/video/video_adapter.h"
 
 #include <algorithm>
 
