@@ -7,8 +7,10 @@
 // folder's descriptor with no link followed, so nothing swapped in meanwhile leads out. CON, NUL,
 // PRN, AUX (and CLOCK$, COM1, LPT1) are devices wherever they appear in a path.
 //
-// Host entries whose names are not valid 8.3 names (in any case) are invisible to DOS; they
-// are not shown under mangled names. New files and directories get upper-case host names.
+// Host entries whose names are not valid 8.3 names (in any case), and the other spellings
+// of names that differ only in case, are seen under aliases (LONGFI~1.TXT) that keep for
+// the session; host names starting with a dot are hidden. New files and directories get
+// upper-case host names.
 // The read-only attribute is the host file's owner write bit; hidden and system are not
 // kept; files report the archive bit. A device name as a directory part is refused.
 // Lookups that cannot name a file ("", "C:\\", a trailing backslash) fail with path not

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace pc::dos {
 
@@ -43,23 +44,6 @@ bool ForEachName(const std::optional<HostFd>& dir, Each each) {
   }
   ::closedir(stream);
   return true;
-}
-
-// The host name DOS sees for each visible name of a directory: upper-case spelling first,
-// else the first in byte order.
-std::map<DirName, std::string> VisibleNames(const std::optional<HostFd>& dir) {
-  std::map<DirName, std::string> chosen;
-  ForEachName(dir, [&chosen](const std::string& host_name) {
-    const std::optional<DirName> name = VisibleHostName(host_name);
-    if (!name) return true;
-    auto [slot, inserted] = chosen.emplace(*name, host_name);
-    if (inserted) return true;
-    const std::string upper = DisplayName(*name);
-    if (slot->second == upper) return true;
-    if (host_name == upper || host_name < slot->second) slot->second = host_name;
-    return true;
-  });
-  return chosen;
 }
 
 }  // namespace
@@ -185,7 +169,60 @@ HostLookup HostFolder::Resolve(const fs::path& root, const fs::path& candidate,
   lookup.found = Found::kYes;
   lookup.entry = *entry;
   lookup.entry.place = candidate;
+  // A host name starting with a dot is hidden there: it is hidden for DOS too.
+  const std::string host_name = candidate.filename().string();
+  if (!host_name.empty() && host_name[0] == '.') lookup.entry.attributes |= attr::kHidden;
   return lookup;
+}
+
+// The DOS name of each host name of a directory. A valid 8.3 name (in any case) is its own
+// DOS name; of names that differ only in case the upper-case spelling keeps it, else the
+// first in byte order. Every other name (too long, with blanks or characters DOS refuses,
+// or the loser of a case clash) gets an alias, NAME~N.EXT, that keeps for the session.
+std::map<DirName, std::string> HostFolder::VisibleNames(const fs::path& dir) const {
+  const std::optional<fs::path> root = Root();
+  std::vector<std::string> host_names;
+  if (root) {
+    ForEachName(OpenBeneath(*root, dir, O_RDONLY | O_DIRECTORY), [&](const std::string& name) {
+      host_names.push_back(name);
+      return true;
+    });
+  }
+  std::sort(host_names.begin(), host_names.end());
+  std::map<DirName, std::string> chosen;
+  std::vector<std::string> unnamed;
+  for (const std::string& host_name : host_names) {
+    const std::optional<DirName> name = VisibleHostName(host_name);
+    if (!name) {
+      unnamed.push_back(host_name);
+      continue;
+    }
+    auto [slot, inserted] = chosen.emplace(*name, host_name);
+    if (inserted) continue;
+    if (host_name == DisplayName(*name)) {  // the upper-case spelling takes the name over
+      unnamed.push_back(slot->second);
+      slot->second = host_name;
+    } else {
+      unnamed.push_back(host_name);
+    }
+  }
+  std::map<std::string, DirName>& remembered = aliases_[dir];
+  std::vector<std::string> fresh;
+  for (const std::string& host_name : unnamed) {
+    const auto it = remembered.find(host_name);
+    if (it != remembered.end() && chosen.emplace(it->second, host_name).second) continue;
+    fresh.push_back(host_name);
+  }
+  for (const std::string& host_name : fresh) {
+    for (unsigned n = 1; n <= kLastAliasNumber; ++n) {
+      const DirName alias = AliasName(host_name, n);
+      if (chosen.contains(alias)) continue;
+      chosen.emplace(alias, host_name);
+      remembered[host_name] = alias;
+      break;
+    }
+  }
+  return chosen;
 }
 
 HostLookup HostFolder::Find(const fs::path& dir, const DirName& name) const {
@@ -194,8 +231,7 @@ HostLookup HostFolder::Find(const fs::path& dir, const DirName& name) const {
   const fs::path exact = dir / DisplayName(name);
   const std::optional<HostFd> exact_fd = OpenBeneath(*root, exact, kStatOnly);
   if (exact_fd) return Resolve(*root, exact, name);
-  const std::map<DirName, std::string> names =
-      VisibleNames(OpenBeneath(*root, dir, O_RDONLY | O_DIRECTORY));
+  const std::map<DirName, std::string> names = VisibleNames(dir);
   const auto it = names.find(name);
   if (it == names.end()) return {};
   return Resolve(*root, dir / it->second, name);
@@ -205,8 +241,7 @@ std::vector<HostEntry> HostFolder::List(const fs::path& dir) const {
   std::vector<HostEntry> entries;
   const std::optional<fs::path> root = Root();
   if (!root) return entries;
-  for (const auto& [name, host_name] :
-       VisibleNames(OpenBeneath(*root, dir, O_RDONLY | O_DIRECTORY))) {
+  for (const auto& [name, host_name] : VisibleNames(dir)) {
     const HostLookup lookup = Resolve(*root, dir / host_name, name);
     if (lookup.found == Found::kYes) entries.push_back(lookup.entry);
   }

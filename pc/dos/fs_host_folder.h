@@ -1,15 +1,19 @@
-// The host side of a drive: the folder it stands for, looked at through DOS names. Only
-// host entries whose names are valid 8.3 names (in any case) are visible; others do not
-// exist for DOS. Of names that differ only in case, the one written in upper case wins,
-// else the first in byte order. Every resolved path is checked to lie inside the folder,
-// so a symbolic link that leads out is refused rather than followed; and every host call
+// The host side of a drive: the folder it stands for, looked at through DOS names. A host
+// entry whose name is a valid 8.3 name (in any case) has it as its DOS name; of names that
+// differ only in case, the one written in upper case keeps it, else the first in byte
+// order. Every other entry (a long name, one with blanks or characters DOS refuses, the
+// other spellings of a name) gets an alias, NAME~N.EXT, which keeps for the session.
+// Host names starting with a dot are hidden. Every resolved path is checked to lie inside the
+// folder, so a symbolic link that leads out is refused rather than followed; and every host call
 // after the lookup reaches its path from the folder's descriptor with no link followed
 // (fs_beneath.h), so a link swapped in meanwhile cannot lead out either.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pc/dos/fs_beneath.h"
@@ -74,8 +78,12 @@ class HostFolder {
  private:
   HostLookup Resolve(const std::filesystem::path& root, const std::filesystem::path& candidate,
                      const DirName& name) const;
+  // Every DOS name of a resolved host directory with the host name it stands for.
+  std::map<DirName, std::string> VisibleNames(const std::filesystem::path& dir) const;
 
   std::filesystem::path folder_;
+  // The aliases given so far, per resolved host directory and host name.
+  mutable std::map<std::filesystem::path, std::map<std::string, DirName>> aliases_;
 };
 
 // Whether a resolved path is the root or lies below it, compared part by part.

@@ -11,6 +11,10 @@ constexpr char kAnyChar = '?';
 constexpr char kAnyRest = '*';
 constexpr char kExtensionDot = '.';
 constexpr std::string_view kPunctuationAllowed = "!#$%&'()-@^_`{}~";
+constexpr char kAliasMark = '~';
+constexpr char kAliasFiller = '_';
+constexpr unsigned char kFirstUtf8Continuation = 0x80;
+constexpr unsigned char kFirstUtf8Lead = 0xC0;
 
 struct DeviceName {
   std::string_view name;
@@ -87,6 +91,40 @@ std::optional<DirName> VisibleHostName(std::string_view host_name) {
   const ParsedName parsed = ParseName(host_name);
   if (parsed.kind != NameParse::kName || DeviceNamed(parsed.name)) return std::nullopt;
   return parsed.name;
+}
+
+DirName AliasName(std::string_view host_name, unsigned number) {
+  while (!host_name.empty() && host_name.front() == kExtensionDot) host_name.remove_prefix(1);
+  const size_t dot = host_name.rfind(kExtensionDot);
+  const std::string_view base = host_name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+  // Valid characters in upper case, blanks and dots dropped, anything else (a UTF-8
+  // character of several bytes counts once) as an underscore.
+  auto clean = [](std::string_view part) {
+    std::string out;
+    for (char c : part) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u >= kFirstUtf8Continuation && u < kFirstUtf8Lead) continue;
+      if (c == ' ' || c == kExtensionDot) continue;
+      out.push_back(IsNameChar(c) ? Upper(c) : kAliasFiller);
+    }
+    return out;
+  };
+  const std::string tail = std::string(1, kAliasMark) + std::to_string(number);
+  std::string stem = clean(base);
+  if (stem.empty()) stem = std::string(1, kAliasFiller);
+  stem.resize(std::min(stem.size(), kNameChars - std::min(tail.size(), kNameChars - 1)));
+  stem += tail;
+  std::string extension = clean(ext);
+  extension.resize(std::min(extension.size(), kExtensionChars));
+  DirName name;
+  name.fill(kPad);
+  std::copy(stem.begin(),
+            stem.begin() + static_cast<std::ptrdiff_t>(std::min(stem.size(), kNameChars)),
+            name.begin());
+  std::copy(extension.begin(), extension.end(), name.begin() + kNameChars);
+  return name;
 }
 
 std::string DisplayName(const DirName& name) {

@@ -34,9 +34,15 @@ bool IsNameChar(char c);
 // deals with them.
 ParsedName ParseName(std::string_view component);
 
-// A host file name that DOS can see: already a valid 8.3 name (any case) without
-// truncation, wildcards, or a device name. Others are invisible to DOS.
+// A host file name that DOS can use as it is: already a valid 8.3 name (any case) without
+// truncation, wildcards, or a device name. Others are seen under an alias.
 std::optional<DirName> VisibleHostName(std::string_view host_name);
+
+// The 8.3 alias number `number` of a host name DOS cannot use as it is: "Long file
+// name.txt" gives LONGFI~1.TXT, "café.txt" CAF_~1.TXT. The first valid characters of the
+// name (upper case, blanks and dots dropped, others as '_') and of the last extension.
+inline constexpr unsigned kLastAliasNumber = 999999;
+DirName AliasName(std::string_view host_name, unsigned number);
 
 // "NAME.EXT", or "NAME" without an extension.
 std::string DisplayName(const DirName& name);

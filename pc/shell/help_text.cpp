@@ -139,6 +139,7 @@ constexpr CommandHelp kHelp[] = {
      "MODE [display]\r\nMODE [display],rows\r\nMODE CON[:] [COLS=c] [LINES=n]\r\n\r\n"
      "  display  CO80, CO40, BW80, BW40, MONO, 80 or 40\r\n"
      "  rows     25, 43 or 50"},
+    {"MODLIST", "Lists the resident modules of the TSR manager.", "MODLIST"},
     {"MORE", "Displays output one screen at a time.",
      "MORE < [drive:][path]filename\r\ncommand-name | MORE"},
     {"MOVE", "Moves files and renames files and directories.",
@@ -150,6 +151,7 @@ constexpr CommandHelp kHelp[] = {
      "  /-Y          Causes prompting to confirm creation of a directory or\r\n"
      "               overwriting of the destination."},
     {"PAGE", "Shows another display page.", "PAGE [n]"},
+    {"POPDEMO", "Stays resident; Alt-P pops up the interrupted program's registers.", "POPDEMO"},
     {"PATH", "Displays or sets a search path for executable files.",
      "PATH [[drive:]path[;...]]\r\nPATH ;\r\n\r\n"
      "Type PATH ; to clear all search-path settings.\r\n"
@@ -162,6 +164,12 @@ constexpr CommandHelp kHelp[] = {
      "  $V   DOS version number    $N   Current drive       $G   > (greater-than sign)\r\n"
      "  $L   < (less-than sign)    $B   | (pipe)            $H   Backspace\r\n"
      "  $E   Escape code           $_   Carriage return and linefeed"},
+    {"QUILL", "Stays resident; Ctrl-Tab saves the text screen as a .KVR snapshot file.",
+     "QUILL\r\n\r\n"
+     "Loaded once, QUILL stays resident. Press Ctrl-Tab over any program, type a file\r\n"
+     "name and press Enter: the 80 x 25 text screen is saved as NAME.KVR. QUILL takes\r\n"
+     "no parameters."},
+    {"QVIEW", "Shows a .KVR snapshot file on the screen again.", "QVIEW [drive:][path]filename"},
     {"RD", "Removes (deletes) a directory.", "RMDIR [drive:]path\r\nRD [drive:]path"},
     {"REM", "Records comments (remarks) in a batch file.", "REM [comment]"},
     {"REN", "Renames a file or files.",

@@ -61,18 +61,24 @@ TEST_F(FsFind, PatternsAndAttributes) {
     Names names;
   };
   const Case cases[] = {
-      {"*.*", 0, {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "NOEXT", "README.TXT"}},
+      // Names that are no 8.3 names are seen under aliases; dot files are hidden.
+      {"*.*",
+       0,
+       {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "LONGFI~1.TXT", "NOEXT", "README.TXT",
+        "TOOLON~1.TXT"}},
       {"*.*",
        attr::kDirectory,
-       {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "NOEXT", "README.TXT", "SUB"}},
+       {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "LONGFI~1.TXT", "NOEXT", "README.TXT", "SUB",
+        "TOOLON~1.TXT"}},
       {"C:\\*.*",
        attr::kHidden | attr::kSystem,
-       {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "NOEXT", "README.TXT"}},
+       {"A.TXT", "ABC.TXT", "AXC.TXT", "B.KVR", "HIDDEN~1", "LONGFI~1.TXT", "NOEXT", "README.TXT",
+        "TOOLON~1.TXT"}},
       {"*.KVR", 0, {"B.KVR"}},
       {"*.kvr", kAll, {"B.KVR"}},
       {"A?C.TXT", 0, {"ABC.TXT", "AXC.TXT"}},
       {"A??.TXT", 0, {"A.TXT", "ABC.TXT", "AXC.TXT"}},
-      {"*", kAll, {"NOEXT", "SUB"}},
+      {"*", kAll, {"HIDDEN~1", "NOEXT", "SUB"}},
       {"readme.txt", 0, {"README.TXT"}},
       {"SUB", 0, {"error 18"}},
       {"SUB", attr::kDirectory, {"SUB"}},
@@ -168,11 +174,13 @@ TEST_F(FsFind, DeletingWhatWasFoundSkipsNothing) {
     deleted.push_back(NameIn(found.value));
     ASSERT_TRUE(files().Delete(NameIn(found.value)).ok());
   }
-  EXPECT_EQ(deleted, (std::vector<std::string>{"A.TXT", "ABC.TXT", "AXC.TXT", "README.TXT"}));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"A.TXT", "ABC.TXT", "AXC.TXT", "LONGFI~1.TXT",
+                                               "README.TXT", "TOOLON~1.TXT"}));
   EXPECT_EQ(Search(files(), "*.TXT", 0), std::vector<std::string>{"error 18"});
-  // Host files DOS cannot see are still there.
-  EXPECT_TRUE(fs::exists(c_dir() / "Long File Name.txt"));
-  EXPECT_TRUE(fs::exists(c_dir() / "TOOLONGNAME.TXT"));
+  // The aliases deleted the host files they stand for, and nothing else.
+  EXPECT_FALSE(fs::exists(c_dir() / "Long File Name.txt"));
+  EXPECT_FALSE(fs::exists(c_dir() / "TOOLONGNAME.TXT"));
+  EXPECT_TRUE(fs::exists(c_dir() / ".hidden"));
 }
 
 TEST_F(FsFind, TheBuiltInDriveListsItsProgramsEachTime) {

@@ -165,5 +165,28 @@ TEST(FsDosTime, PackingAndClamping) {
   }
 }
 
+TEST(FsNames, AliasesOfHostNamesDosCannotUse) {
+  const struct {
+    std::string_view host;
+    unsigned number;
+    std::string_view alias;
+  } kCases[] = {
+      {"Long file name.txt", 1, "LONGFI~1.TXT"},
+      {"longfilename.text", 2, "LONGFI~2.TEX"},
+      {"caf\xC3\xA9.txt", 1, "CAF_~1.TXT"},  // one UTF-8 character, one underscore
+      {"a+b[1].c", 1, "A_B_1_~1.C"},
+      {"archive.tar.gz", 1, "ARCHIV~1.GZ"},
+      {".profile", 1, "PROFIL~1"},
+      {"readme.txt", 1, "README~1.TXT"},  // a case double
+      {"x.txt", 12, "X~12.TXT"},
+      {"verylongname", 123456, "V~123456"},
+      {"...", 1, "_~1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(DisplayName(AliasName(c.host, c.number)), c.alias);
+  }
+}
+
 }  // namespace
 }  // namespace pc::dos

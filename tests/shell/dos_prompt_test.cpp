@@ -428,5 +428,40 @@ TEST(DosPrompt, ChoiceSetsTheErrorLevel) {
   });
 }
 
+// Host names that are no 8.3 names, or that differ only in case, under their aliases:
+// the same file for DIR, TYPE, COPY, REN and DEL, and the same alias all session long.
+TEST(DosPrompt, AliasesForHostNames) {
+  const std::vector<HostFile> files{{"Long file name.txt", "long one"},
+                                    {"longfilename.txt", "long two"},
+                                    {"caf\xC3\xA9.txt", "coffee"},
+                                    {"README.TXT", "upper"},
+                                    {"readme.txt", "lower"}};
+  RunCases({
+      {"dir",
+       files,
+       {"DIR /B"},
+       {"\nCAF_~1.TXT\nLONGFI~1.TXT\nLONGFI~2.TXT\nREADME.TXT\nREADME~1.TXT\n"},
+       {}},
+      {"type",
+       files,
+       {"TYPE LONGFI~2.TXT", "TYPE README~1.TXT", "TYPE readme.txt"},
+       {"\nlong two\n", "\nlower\n", "\nupper\n"},
+       {}},
+      {"copy", files, {"COPY CAF_~1.TXT C.TXT"}, {"1 file(s) copied"}, {}, {{"C.TXT", "coffee"}}},
+      {"del the lower-case double",
+       files,
+       {"DEL README~1.TXT"},
+       {},
+       {"not found"},
+       {{"readme.txt", std::nullopt}, {"README.TXT", "upper"}}},
+      {"ren keeps the others' aliases",
+       files,
+       {"REN LONGFI~1.TXT SHORT.TXT", "TYPE LONGFI~2.TXT", "DIR /B LONG*.*"},
+       {"\nlong two\n", "\nLONGFI~2.TXT\n"},
+       {"\nLONGFI~1.TXT\n"},
+       {{"SHORT.TXT", "long one"}, {"Long file name.txt", std::nullopt}}},
+  });
+}
+
 }  // namespace
 }  // namespace pc::shell

@@ -27,7 +27,7 @@ TEST(ShellCommands, DirListsAHostFolderInTheDosLayout) {
   WriteHostFile(s.c() / "GO.BAT", "echo\r\n");
   fs::create_directory(s.c() / "GAMES");
   WriteHostFile(s.c() / "lower.txt", "12345");        // shown in upper case
-  WriteHostFile(s.c() / "Long file name.txt", "no");  // not a DOS name: invisible
+  WriteHostFile(s.c() / "Long file name.txt", "no");  // not a DOS name: an alias
   SetHostTime(s.c() / "README.TXT", 1994, 5, 31, 6, 22);
   SetHostTime(s.c() / "GO.BAT", 2023, 12, 24, 18, 5);
   SetHostTime(s.c() / "lower.txt", 1999, 1, 2, 0, 30);
@@ -41,8 +41,8 @@ TEST(ShellCommands, DirListsAHostFolderInTheDosLayout) {
   EXPECT_NE(out.find("GO       BAT             6 12-24-23   6:05p\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("LOWER    TXT             5 01-02-99  12:30a\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("README   TXT         1,234 05-31-94   6:22a\r\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("LONG"), std::string::npos);
-  EXPECT_NE(out.find("        4 file(s)          1,245 bytes\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("LONGFI~1 TXT             2 "), std::string::npos) << out;
+  EXPECT_NE(out.find("        5 file(s)          1,247 bytes\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" bytes free\r\n"), std::string::npos);
   // Entries are listed in name order.
   EXPECT_LT(out.find("GAMES"), out.find("GO "));
