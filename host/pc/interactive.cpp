@@ -19,6 +19,7 @@
 #include "host/pc/terminal_frame.h"
 #include "host/pc/terminal_input.h"
 #include "host/pc/tty.h"
+#include "pc/dos/dos.h"
 #include "pc/driver.h"
 #include "pc/fault.h"
 
@@ -107,6 +108,9 @@ class Session {
                         : now < started_ + kStartNoteTime + kStartNoteFadeTime ? Fade::kDim
                                                                                : Fade::kGone;
     status.keyboard = std::string(negotiation_.Name());
+    if (const std::vector<std::string> notes = driver_.machine().notes().all(); !notes.empty()) {
+      status.note = notes.back();
+    }
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
   }

@@ -152,6 +152,9 @@ int RunScript(std::string_view text, MachineConfig config, std::string_view boot
     return exit_status::kUsage;
   }
   Driver driver(std::move(config));
+  // What the PC does not model is said once, on standard error, as the run meets it.
+  driver.machine().notes().SetSink(
+      [&err](const std::string& text) { err << "pc: note: " << text << '\n'; });
   ScriptRunner runner(driver, out, err);
   return runner.Run(script.steps, boot_command);
 }

@@ -48,6 +48,10 @@ std::string StatusLine(const StatusInfo& info) {
   out.append(info.sounding ? kSpeakerMark : std::string_view(" "));
   out.append(kSeparator);
   out.append(KeysText(info));
+  if (!info.note.empty()) {
+    out.append(kSeparator);
+    out.append(info.note);
+  }
   for (const auto& d : info.drives) {
     out.append(kSeparator);
     out.append(d);
@@ -64,6 +68,7 @@ std::vector<std::string> StatusColumn(const StatusInfo& info) {
   lines.push_back(MachineText(info) + " " +
                   std::string(info.sounding ? kSpeakerMark : std::string_view(" ")));
   lines.push_back(ScreenText(info));
+  if (!info.note.empty()) lines.push_back(info.note);
   for (const auto& d : info.drives) lines.push_back(d);
   if (!info.keyboard.empty()) lines.push_back(info.keyboard);
   const std::string prefix(HotkeyFilter::kPrefixName);

@@ -5,6 +5,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_data_layout.h"
 #include "tests/support/dos_machine.h"
+#include "tests/support/test_names.h"
 
 namespace pc::dos {
 namespace {
@@ -64,7 +65,12 @@ INSTANTIATE_TEST_SUITE_P(Dos, VersionTable,
                                            VersionCase{DosVersion::k3_30, 3, 30, -1, false},
                                            VersionCase{DosVersion::k4_01, 4, 1, -1, false},
                                            VersionCase{DosVersion::k5_00, 5, 0, -1, false},
-                                           VersionCase{DosVersion::k6_22, 6, 22, -1, false}));
+                                           VersionCase{DosVersion::k6_22, 6, 22, -1, false}),
+                         [](const auto& info) {
+                           // 3.00 comes twice, with InDOS in two places: the index tells them.
+                           return pc::testing::CaseName(std::to_string(info.index) + " Dos" +
+                                                        VersionName(info.param.version));
+                         });
 
 TEST(DosCalls, VectorsDtaAndPspRoundTrip) {
   DosMachine d;
@@ -117,13 +123,17 @@ TEST_P(BreakFlagTable, GetsAndSetsAsTheVersionAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dos, BreakFlagTable,
-    ::testing::Values(BreakCase{DosVersion::k6_22, 0x00, 0, 0x00, 1, true},    // get
-                      BreakCase{DosVersion::k6_22, 0x01, 0, 0x01, 0, false},   // set off
-                      BreakCase{DosVersion::k3_30, 0x02, 0, 0x02, 1, false},   // exchange
-                      BreakCase{DosVersion::k2_11, 0x02, 0, 0xFF, 0, true},    // not in 2.x
-                      BreakCase{DosVersion::k4_01, 0x05, 0, 0x05, 3, true},    // boot drive C:
-                      BreakCase{DosVersion::k3_30, 0x05, 0, 0xFF, 0, true},    // not in 3.x
-                      BreakCase{DosVersion::k6_22, 0x07, 0, 0xFF, 0, true}));  // unknown
+    ::testing::Values(BreakCase{DosVersion::k6_22, 0x00, 0, 0x00, 1, true},   // get
+                      BreakCase{DosVersion::k6_22, 0x01, 0, 0x01, 0, false},  // set off
+                      BreakCase{DosVersion::k3_30, 0x02, 0, 0x02, 1, false},  // exchange
+                      BreakCase{DosVersion::k2_11, 0x02, 0, 0xFF, 0, true},   // not in 2.x
+                      BreakCase{DosVersion::k4_01, 0x05, 0, 0x05, 3, true},   // boot drive C:
+                      BreakCase{DosVersion::k3_30, 0x05, 0, 0xFF, 0, true},   // not in 3.x
+                      BreakCase{DosVersion::k6_22, 0x07, 0, 0xFF, 0, true}),  // unknown
+    [](const auto& info) {
+      return pc::testing::CaseName("Dos" + VersionName(info.param.version) + " AL " +
+                                   HexByte(info.param.al));
+    });
 
 TEST(DosCalls, TrueVersionFromFiveOn) {
   DosMachine d(WithVersion(DosVersion::k6_22));
@@ -166,8 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{DosVersion::k6_22, 0xFF00, "INT 21h function FFh is not a DOS function"},
         UnknownCase{DosVersion::k3_30, 0x3200,
                     "INT 21h function 32h (get drive parameter block) is not provided"},
-        UnknownCase{DosVersion::k2_11, 0x6200, ""},    // 3.00+
-        UnknownCase{DosVersion::k2_11, 0x5900, ""}));  // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x6200, ""},   // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x5900, ""}),  // 3.00+
+    [](const auto& info) {
+      return pc::testing::CaseName("Dos" + VersionName(info.param.version) + " AX " +
+                                   HexWord(info.param.ax));
+    });
 
 TEST(DosCalls, ExtendedErrorDescribesTheLastFailure) {
   DosMachine d;
@@ -285,6 +299,23 @@ TEST(DosCalls, ListOfListsNamesTheFirstMemoryBlock) {
   const uint16_t first = d.mem().ReadWord(FarPtr(r.es, static_cast<uint16_t>(r.bx - 2)));
   EXPECT_EQ(first, layout::kFirstMcbSegment);
   EXPECT_EQ(d.mem().ReadByte(FarPtr(first, mcb::kSignature)), mcb::kMiddle);
+}
+
+// A program's near CALL 0005h with the function in CL, as CP/M programs ported to DOS
+// call it; back at the instruction after the call, in the program's own segment.
+TEST(DosCalls, TheCpmStyleEntryAtPsp0005ServesFunctionsUpTo24h) {
+  DosMachine d;
+  const uint16_t drive = d.Int21(0x1900).al();
+  // mov cl, 19h / call 0005h / retf, in the first process's own segment.
+  const uint16_t at = DosMachine::kScratch + 0x0E00;
+  const std::vector<uint8_t> code{0xB1, 0x19, 0xE8, 0x00, 0x00, 0xCB};
+  d.mem().WriteBlock(FarPtr(d.root(), at), code);
+  const uint16_t rel = static_cast<uint16_t>(psp::kCallDos - (at + 5));
+  d.mem().WriteWord(FarPtr(d.root(), static_cast<uint16_t>(at + 3)), rel);
+  d.r().ax = 0xEEEE;
+  d.m.cpu().CallFar(FarPtr(d.root(), at));
+  EXPECT_EQ(d.r().al(), drive);
+  EXPECT_EQ(d.r().sp, DosMachine::kRootParagraphs * 16 - 2) << "the stack is as before";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/pc/hotkey.h"
+#include "tests/support/test_names.h"
 
 namespace pc::host {
 namespace {
@@ -48,7 +49,8 @@ TEST_P(Hotkeys, TheKeyAfterThePrefixIsTheFrontEndsOwn) {
   EXPECT_EQ(filter.Process(Named(NamedKey::kTab)).codes, (Codes{0x0F, 0x8F}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Hotkeys, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Keys, Hotkeys, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return pc::testing::CaseName(info.param.what); });
 
 TEST(Hotkeys, KeysWithoutThePrefixGoToThePc) {
   HotkeyFilter filter;
