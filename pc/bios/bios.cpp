@@ -30,7 +30,6 @@ constexpr uint16_t kEquipmentVideoMono = 0x0030;
 constexpr uint8_t kEnhancedKeyboardInstalled = 0x10;
 
 // INT 15h and INT 14h/17h on a machine with no such hardware.
-constexpr uint8_t kUnsupportedFunction = 0x86;
 constexpr uint8_t kSerialTimeout = 0x80;
 constexpr uint8_t kPrinterReady = 0x90;  // not busy, selected
 
@@ -114,10 +113,7 @@ void Bios::InstallVectors() {
   }));
   set(vec::kSerial,
       code_.Bind("INT 14h serial", [](Machine& m) { m.regs().set_ah(kSerialTimeout); }));
-  set(vec::kSystem, code_.Bind("INT 15h system", [](Machine& m) {
-    m.regs().set_ah(kUnsupportedFunction);
-    m.cpu().SetCallerFlag(flag::kCarry, true);
-  }));
+  InstallSystemServices(m_, code_);
   set(vec::kPrinter,
       code_.Bind("INT 17h printer", [](Machine& m) { m.regs().set_ah(kPrinterReady); }));
   set(vec::kTimeOfDay, code_.Bind("INT 1Ah time of day", [](Machine& m) {

@@ -64,5 +64,6 @@ Bios& BiosOf(Machine& machine);
 void InstallTimerServices(Machine& m, CodeArea& code);
 void InstallDiskServices(Machine& m, CodeArea& code);
 void InstallPrintScreen(Machine& m, CodeArea& code);
+void InstallSystemServices(Machine& m, CodeArea& code);
 
 }  // namespace pc

@@ -21,6 +21,7 @@ constexpr uint8_t kUnsupportedSubfunction = 0xFF;
 constexpr PitTicks kOperationCost = 20;
 // At most this many interrupts are taken at the entry of one call.
 constexpr int kInterruptsAtEntry = 4;
+constexpr uint8_t kLastCpmFunction = 0x24;  // what the CP/M-style entry at PSP:0005h serves
 
 // Function 33h's subfunctions.
 constexpr uint8_t kBreakGet = 0x00;
@@ -225,19 +226,39 @@ void Dos::InstallVectors() {
       dosvec::kAbsoluteWrite,
       code.Bind(
           "INT 26h absolute write", [this](Machine&) { AbsoluteDiskCall(); }, NativeReturn::kRetf));
+  // INT 27h keeps the DX bytes from the PSP up resident, with return code 0: function 31h
+  // with those bytes in paragraphs.
+  SetVector(dosvec::kKeepResident, code.Bind("INT 27h keep resident", [this](Machine& m) {
+    Registers& r = m.regs();
+    r.dx = static_cast<uint16_t>((uint32_t{r.dx} + 15) / 16);
+    r.set_al(0);
+    Int21Entry(fn::kKeepProcess);
+  }));
   const std::array<uint8_t, 1> iret{opcode::kIret};
   SetVector(dosvec::kIdle, code.Place(iret));
   SetVector(vec::kCtrlBreak,
             code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) { console_.OnCtrlBreak(); }));
-  // The CP/M-style entry that PSP:0005h calls: nothing here makes near calls, so reaching
-  // it means a program this PC cannot run.
+  // The CP/M-style entry: a program's near CALL 0005h reaches the far call there, which
+  // comes here. The function is in CL (00h-24h only); the far return to PSP:000Ah is
+  // dropped and the near one becomes a far one into the program's segment.
   call5_entry_ = code.Bind(
       "DOS CP/M-style entry",
       [](Machine& m) {
-        Fault("a program called DOS through PSP:0005h, which this DOS does not serve; " +
-              m.regs().ToString());
+        Cpu& cpu = m.cpu();
+        cpu.Pop();  // 000Ah: after the far call in the PSP
+        const uint16_t segment = cpu.Pop();
+        const uint16_t back = cpu.Pop();  // after the program's CALL 0005h
+        cpu.Push(segment);
+        cpu.Push(back);
+        Registers& r = m.regs();
+        if (r.cl() > kLastCpmFunction) {
+          r.set_al(0);
+          return;
+        }
+        r.set_ah(r.cl());
+        cpu.Interrupt(dosvec::kDos);
       },
-      NativeReturn::kNone);
+      NativeReturn::kRetf);
   // Where DOS calls INT 23h from: the instruction, then a routine that sees how the handler
   // came back (IRET, or RETF with the flags left on the stack).
   const std::array<uint8_t, 2> int23{opcode::kInt, dosvec::kCtrlC};

@@ -291,6 +291,7 @@ inline constexpr uint8_t kCtrlC = 0x23;
 inline constexpr uint8_t kCriticalError = 0x24;
 inline constexpr uint8_t kAbsoluteRead = 0x25;
 inline constexpr uint8_t kAbsoluteWrite = 0x26;
+inline constexpr uint8_t kKeepResident = 0x27;
 inline constexpr uint8_t kIdle = 0x28;
 }  // namespace dosvec
 

@@ -301,5 +301,22 @@ TEST(DosCalls, ListOfListsNamesTheFirstMemoryBlock) {
   EXPECT_EQ(d.mem().ReadByte(FarPtr(first, mcb::kSignature)), mcb::kMiddle);
 }
 
+// A program's near CALL 0005h with the function in CL, as CP/M programs ported to DOS
+// call it; back at the instruction after the call, in the program's own segment.
+TEST(DosCalls, TheCpmStyleEntryAtPsp0005ServesFunctionsUpTo24h) {
+  DosMachine d;
+  const uint16_t drive = d.Int21(0x1900).al();
+  // mov cl, 19h / call 0005h / retf, in the first process's own segment.
+  const uint16_t at = DosMachine::kScratch + 0x0E00;
+  const std::vector<uint8_t> code{0xB1, 0x19, 0xE8, 0x00, 0x00, 0xCB};
+  d.mem().WriteBlock(FarPtr(d.root(), at), code);
+  const uint16_t rel = static_cast<uint16_t>(psp::kCallDos - (at + 5));
+  d.mem().WriteWord(FarPtr(d.root(), static_cast<uint16_t>(at + 3)), rel);
+  d.r().ax = 0xEEEE;
+  d.m.cpu().CallFar(FarPtr(d.root(), at));
+  EXPECT_EQ(d.r().al(), drive);
+  EXPECT_EQ(d.r().sp, DosMachine::kRootParagraphs * 16 - 2) << "the stack is as before";
+}
+
 }  // namespace
 }  // namespace pc::dos

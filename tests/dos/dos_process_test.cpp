@@ -467,6 +467,30 @@ void InstallResident(DosMachine& d, Resident& res, uint16_t keep) {
   ASSERT_FALSE(d.Exec("Z:\\RES.COM").carry());
 }
 
+TEST(Resident, Int27hKeepsTheBytesUpToDxFromThePsp) {
+  DosMachine d;
+  uint16_t psp = 0;
+  d.programs().AddFunction(
+      "OLDTSR.COM",
+      [&psp](Process& p) {
+        psp = p.psp();
+        p.r().dx = 0x0401;  // 1025 bytes: 65 paragraphs
+        p.Int(dosvec::kKeepResident);
+        ADD_FAILURE() << "INT 27h returned";
+      },
+      Modest());
+  ASSERT_FALSE(d.Exec("Z:\\OLDTSR.COM").carry());
+  EXPECT_EQ(d.ExitCode(), 0x0300);
+  EXPECT_TRUE(d.dos().IsResident(psp));
+  bool found = false;
+  for (const MemoryBlock& b : d.Chain()) {
+    if (b.segment() != psp) continue;
+    found = true;
+    EXPECT_EQ(b.size, 0x41);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(Resident, KeepsTheRequestedParagraphsTheEnvironmentAndItsHandlers) {
   DosMachine d;
   Resident res;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host/pc/exit_status.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_boot.h"
 #include "pc_echo_machine.h"
 
 namespace pc::host {
@@ -153,6 +155,34 @@ TEST(ScriptRunner, SpeakerEventsAreFormattedInWholeMilliseconds) {
   EXPECT_EQ(FormatSpeakerEvents(events),
             "beep 896 Hz at 1500 ms for 250 ms\n"
             "tone 440 Hz at 2000 ms for 1000 ms\n");
+}
+
+// DOS with one program as its shell: it asks for functions this PC does not provide,
+// one of them twice, and ends.
+MachineConfig DosAskingForWhatIsMissing() {
+  dos::DosConfig dos;
+  dos.programs = std::make_shared<dos::ProgramRegistry>();
+  dos.shell = "Z:\\ASKS.COM";
+  dos.programs->AddFunction("ASKS.COM", [](dos::Process& p) {
+    for (uint16_t ax : {0x3200, 0x1F00, 0x3200}) {
+      p.r().ax = ax;
+      p.Int(dos::dosvec::kDos);
+    }
+  });
+  MachineConfig config;
+  config.boot = dos::MakeDosBoot(dos);
+  return config;
+}
+
+TEST(ScriptRunner, NamesEachDosFunctionThePcLacksOnceOnStandardError) {
+  const RunResult r = RunWith("wait 200ms\necho \"done\"\n", DosAskingForWhatIsMissing());
+  EXPECT_EQ(r.status, exit_status::kOk) << r.err;
+  EXPECT_EQ(r.out, "done\n");
+  EXPECT_EQ(
+      r.err,
+      "pc: note: INT 21h function 32h (get drive parameter block) is not provided\n"
+      "pc: note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
+      "provided\n");
 }
 
 }  // namespace
