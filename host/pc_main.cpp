@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
+#include "host/pc/drive_locks.h"
 #include "host/pc/exit_status.h"
 #include "host/pc/interactive.h"
 #include "host/pc/machine_setup.h"
@@ -42,6 +44,13 @@ int main(int argc, char** argv) {
     return parsed.exit_status;
   }
   const PcOptions& options = *parsed.options;
+  // Held until the PC is switched off: no other pc writes to these folders meanwhile.
+  std::string lock_message;
+  const std::optional<DriveLocks> locks = DriveLocks::Take(options.drives, lock_message);
+  if (!locks) {
+    std::cerr << "pc: " << lock_message << '\n';
+    return exit_status::kUsage;
+  }
   if (options.headless) {
     std::string script;
     if (!ReadScript(options.script, script)) {

@@ -3,8 +3,8 @@
 # root, otherwise prints the exact line that would.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
-          libcli11-dev libfmt-dev libncurses-dev console-data nlohmann-json3-dev nasm bcc bin86
-          elks-libc)
+          libcli11-dev libfmt-dev libncurses-dev console-data nlohmann-json3-dev clang
+          libclang-rt-dev nasm bcc bin86 elks-libc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,6 +16,9 @@ constexpr int kByteWidth = PsfFont::kBitsPerByte;
 constexpr uint32_t kEveryNibble = 0x11111111u;
 constexpr uint32_t kNibbleOnes = 0xFu;
 constexpr int kGlyphRowValues = 256;
+// A 40-column mode doubles its dot clock: every column is two pixels wide on the display,
+// so the picture has the width of an 80-column one.
+constexpr int kFullWidthColumns = 80;
 
 // For each glyph row byte, the nibble mask of its eight pixels (Fh where the bit is set)
 // as four packed bytes in memory order, the leftmost pixel in the first byte's high
@@ -37,10 +40,37 @@ constexpr std::array<uint32_t, kGlyphRowValues> MakeMasks() {
 }
 constexpr std::array<uint32_t, kGlyphRowValues> kMasks = MakeMasks();
 
+// Each pixel of `narrow` twice in a row, into `wide`.
+void DoubleWidth(const IndexedImage& narrow, IndexedImage& wide) {
+  wide.Resize(narrow.width * 2, narrow.height);
+  for (int y = 0; y < narrow.height; ++y) {
+    for (int x = 0; x < narrow.width; ++x) {
+      const uint8_t index = narrow.At(x, y);
+      wide.Set(2 * x, y, index);
+      wide.Set(2 * x + 1, y, index);
+    }
+  }
+}
+
+void RasterizeCells(const DisplayedScreen& screen, const PsfFont& font, IndexedImage& image);
+
 }  // namespace
 
 void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, IndexedImage& image) {
   render::CheckScreenShape(screen);
+  if (!screen.text_mode) throw std::invalid_argument("the screen is in a graphics mode");
+  if (2 * screen.cols > kFullWidthColumns) {
+    RasterizeCells(screen, font, image);
+    return;
+  }
+  IndexedImage narrow;
+  RasterizeCells(screen, font, narrow);
+  DoubleWidth(narrow, image);
+}
+
+namespace {
+
+void RasterizeCells(const DisplayedScreen& screen, const PsfFont& font, IndexedImage& image) {
   if (!screen.text_mode) throw std::invalid_argument("the screen is in a graphics mode");
   const int cw = font.width();
   const int ch = font.height();
@@ -83,5 +113,7 @@ void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, Indexed
     }
   }
 }
+
+}  // namespace
 
 }  // namespace pc::qview

@@ -2,7 +2,8 @@
 // attribute gives on the screen's adapter. Pixels are palette indices 0..15 (the PC's
 // IRGB colour numbers), two to a byte as a 16-colour PNG keeps them. Blinking text is
 // drawn in its visible phase; whether attribute bit 7 blinks or brightens the background
-// follows the screen's `blink_enabled`.
+// follows the screen's `blink_enabled`. A 40-column screen has its pixels doubled in
+// width, so it fills the same 640 pixels as an 80-column one, as on a real display.
 #pragma once
 
 #include <cstdint>

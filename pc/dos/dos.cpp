@@ -18,6 +18,10 @@ constexpr size_t kMaxPath = 128;
 constexpr uint8_t kOemId = 0xFF;
 constexpr uint8_t kUnsupportedSubfunction = 0xFF;
 constexpr uint8_t kLastCpmFunction = 0x24;  // what the CP/M-style entry at PSP:0005h serves
+// What one step of a DOS call costs on the virtual clock (some 80 CPU clocks).
+constexpr PitTicks kOperationCost = 20;
+// At most this many interrupts are taken at the entry of one call.
+constexpr int kInterruptsAtEntry = 4;
 
 // Function 33h's subfunctions.
 constexpr uint8_t kBreakGet = 0x00;
@@ -313,8 +317,29 @@ void Dos::CheckReentry(uint8_t function) const {
         "h, critical-error byte=" + HexByte(critical_error_flag()) + "h; " + r.ToString());
 }
 
+void Dos::ChargeOperation() {
+  m_.clock().Advance(kOperationCost);
+  if (m_.now() >= m_.next_event()) m_.ServiceEvents();
+}
+
+// DOS enables interrupts as it enters, as MS-DOS does: interrupts that a caller with IF
+// set left waiting (a key, a timer tick) are taken now, so a program that only calls DOS
+// still sees its keyboard, Ctrl-C and Ctrl-Break included.
+void Dos::TakeWaitingInterrupts() {
+  Cpu& cpu = m_.cpu();
+  if ((cpu.CallerFlags() & flag::kInterrupt) == 0) return;
+  const bool enabled = cpu.r.interrupts_enabled();
+  cpu.Sti();
+  for (int taken = 0; taken < kInterruptsAtEntry && cpu.interrupt_line(); ++taken) {
+    cpu.WaitForInterrupt();  // takes the one waiting at once
+  }
+  if (!enabled) cpu.Cli();
+}
+
 void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
   Cpu& cpu = m_.cpu();
+  ChargeOperation();
+  TakeWaitingInterrupts();
   for (;;) try {
       const Registers entry = cpu.r;
       DosCall call;

@@ -262,6 +262,12 @@ class Dos : public OperatingSystem {
                 FarPtr fcb1, FarPtr fcb2, FarPtr return_address);
   [[noreturn]] void Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs = 0);
   void EndProcess(uint16_t psp, uint8_t type, uint16_t keep_paragraphs);
+  // Function 25h, noting what a process hooks; and, as a process ends without staying
+  // resident, each vector it hooked that still leads into its memory put back as it was
+  // before (a Ctrl-C, Ctrl-Break or critical-error Abort can end a program between its
+  // hook and its unhook, and a vector into freed memory would crash the next interrupt).
+  void ServeSetVector(uint8_t vector, FarPtr at);
+  void UnhookVectorsOf(uint16_t psp);
 
   // dos_files.cpp: handles and the file system.
   std::optional<uint16_t> SftOf(uint16_t handle);
@@ -273,6 +279,11 @@ class Dos : public OperatingSystem {
   uint8_t DriveOfPath(std::string_view path);
   bool Check(DosCall& c, const FsStatus& s);
   bool AtEndOfFile(uint16_t sft);
+  // Virtual time for one step of a call's work (the call itself, a character in or out)
+  // and the machine's events that fall due meanwhile (timer, keys, the host's pause
+  // point): a call that loops for ever still lets time pass and can be stopped.
+  void ChargeOperation();
+  void TakeWaitingInterrupts();
   uint16_t OpenDevice(std::string_view name, uint8_t mode);
 
   Machine& m_;
@@ -292,6 +303,8 @@ class Dos : public OperatingSystem {
   DosCall* call_ = nullptr;  // the innermost call, for INT 24h's register frame
   ExtendedError last_error_;
   std::map<uint16_t, uint16_t> fcb_files_;  // entries FCBs opened -> the PSP that opened them
+  // PSP -> vector -> what the vector held before that process first set it.
+  std::map<uint16_t, std::map<uint8_t, FarPtr>> hooked_;
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 

@@ -181,6 +181,7 @@ std::optional<uint16_t> DosConsole::StdSft(uint8_t handle) {
 }
 
 void DosConsole::WriteStdout(uint8_t ch, bool cooked) {
+  dos_.ChargeOperation();
   if (const auto sft = StdSft(kStdout)) {
     const std::array<uint8_t, 1> byte{ch};
     dos_.files().Write(*sft, byte);
@@ -191,6 +192,7 @@ void DosConsole::WriteStdout(uint8_t ch, bool cooked) {
 }
 
 uint8_t DosConsole::ReadStdin(bool check_ctrl_c, bool echo) {
+  dos_.ChargeOperation();
   if (const auto sft = StdSft(kStdin)) {
     std::array<uint8_t, 1> byte{};
     const auto got = dos_.files().Read(*sft, byte);
@@ -211,56 +213,91 @@ bool DosConsole::CharReady() {
 }
 
 void DosConsole::EchoControl(uint8_t ch) {
-  WriteStdout('^', false);
-  WriteStdout(static_cast<uint8_t>(ch + kControlToLetter), false);
+  LineOut('^', false);
+  LineOut(static_cast<uint8_t>(ch + kControlToLetter), false);
+}
+
+// The line editor's input and echo: standard input and output for function 0Ah, the
+// keyboard and the screen themselves for a read of the CON device, whatever handles 0
+// and 1 were redirected to.
+uint8_t DosConsole::LineIn() {
+  if (!line_on_device_) return ReadStdin(true, false);
+  return WaitChar(true);
+}
+
+void DosConsole::LineOut(uint8_t ch, bool cooked) {
+  if (line_on_device_) {
+    ConsoleOut(ch, cooked);
+  } else {
+    WriteStdout(ch, cooked);
+  }
+}
+
+bool DosConsole::LineInputEnded() {
+  if (line_on_device_) return false;
+  const auto sft = StdSft(kStdin);
+  return sft && dos_.AtEndOfFile(*sft);
 }
 
 // The line editor of function 0Ah and of cooked CON reads. `capacity` counts the final
 // CR, so capacity - 1 characters fit; more ring the bell. Backspace rubs out what the last
 // character showed (a tab's spaces, a control character's two cells), Esc abandons the
 // line and starts again on the next one. Extended keys (the template keys) are ignored.
-std::string DosConsole::ReadLine(uint8_t capacity) {
+// Standard input redirected from a file ends the line at the end of the file (a line of
+// its own is then one Ctrl-Z, the end-of-file mark), rather than read Ctrl-Zs for ever.
+std::string DosConsole::ReadLine(uint8_t capacity, bool on_device) {
+  struct Source {
+    bool& flag;
+    const bool before;
+    Source(bool& f, bool now) : flag(f), before(f) { flag = now; }
+    ~Source() { flag = before; }
+  } source(line_on_device_, on_device);
   std::string line;
   std::vector<uint8_t> widths;
   pending_scan_.reset();
   for (;;) {
-    const uint8_t ch = ReadStdin(true, false);
+    dos_.ChargeOperation();
+    if (LineInputEnded()) {
+      if (line.empty()) line.push_back(static_cast<char>(kEndOfFile));
+      return line;
+    }
+    const uint8_t ch = LineIn();
     if (pending_scan_) {
       pending_scan_.reset();
       continue;
     }
     if (ch == kReturn) {
-      WriteStdout(kReturn, false);
+      LineOut(kReturn, false);
       return line;
     }
     if (ch == kBackspace || ch == kDelete) {
       if (line.empty()) continue;
       for (uint8_t i = 0; i < widths.back(); ++i) {
-        for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) WriteStdout(out, false);
+        for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) LineOut(out, false);
       }
       line.pop_back();
       widths.pop_back();
       continue;
     }
     if (ch == kEscape) {
-      for (uint8_t out : {uint8_t{'\\'}, kReturn, kLineFeed}) WriteStdout(out, false);
+      for (uint8_t out : {uint8_t{'\\'}, kReturn, kLineFeed}) LineOut(out, false);
       line.clear();
       widths.clear();
       continue;
     }
     if (ch == kLineFeed) {
-      for (uint8_t out : {kReturn, kLineFeed}) WriteStdout(out, false);
+      for (uint8_t out : {kReturn, kLineFeed}) LineOut(out, false);
       continue;
     }
     if (line.size() + 1 >= capacity) {
-      WriteStdout(kBell, false);
+      LineOut(kBell, false);
       continue;
     }
     const uint8_t before = console_column_;
     if (ch < kFirstPrintable && ch != kTab) {
       EchoControl(ch);
     } else {
-      WriteStdout(ch, true);
+      LineOut(ch, true);
     }
     const uint8_t shown = static_cast<uint8_t>(console_column_ - before);
     line.push_back(static_cast<char>(ch));
@@ -273,7 +310,7 @@ void DosConsole::ServeBufferedInput(DosCall& c) {
   const FarPtr buffer(c.r.ds, c.r.dx);
   const uint8_t capacity = mem.ReadByte(buffer);
   if (capacity == 0) return;
-  const std::string line = ReadLine(capacity);
+  const std::string line = ReadLine(capacity, false);
   mem.WriteByte(buffer + 1, static_cast<uint8_t>(line.size()));
   for (size_t i = 0; i < line.size(); ++i) {
     mem.WriteByte(buffer + static_cast<uint16_t>(2 + i), static_cast<uint8_t>(line[i]));
@@ -358,8 +395,8 @@ uint16_t DosConsole::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
     return count;
   }
   if (con_input_.empty()) {
-    std::string line = ReadLine(kConLineCapacity);
-    WriteStdout(kLineFeed, false);
+    std::string line = ReadLine(kConLineCapacity, true);
+    ConsoleOut(kLineFeed, false);
     if (!line.empty() && static_cast<uint8_t>(line[0]) == kEndOfFile) return 0;
     con_input_ = line + "\r\n";
   }

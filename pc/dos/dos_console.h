@@ -61,7 +61,10 @@ class DosConsole {
   void WriteStdout(uint8_t ch, bool cooked);
   uint8_t ReadStdin(bool check_ctrl_c, bool echo);
   std::optional<uint16_t> StdSft(uint8_t handle);
-  std::string ReadLine(uint8_t capacity);
+  std::string ReadLine(uint8_t capacity, bool on_device);
+  uint8_t LineIn();
+  void LineOut(uint8_t ch, bool cooked);
+  bool LineInputEnded();
   void EchoControl(uint8_t ch);
 
   Dos& dos_;
@@ -71,6 +74,7 @@ class DosConsole {
   uint8_t console_column_ = 0;
   std::optional<uint8_t> pending_scan_;
   std::string con_input_;
+  bool line_on_device_ = false;  // the line editor reads the keyboard, echoes to the screen
   FarPtr ctrl_c_pad_;
   uint16_t ctrl_c_expected_sp_ = 0;
   bool ctrl_c_abort_ = false;

@@ -63,7 +63,7 @@ const std::vector<Int21Function>& Dos::Functions() {
       {fn::kFcbFileSize, 1, 0, "get file size with FCB", fcb},
       {fn::kFcbSetRandom, 1, 0, "set random record number", fcb},
       {fn::kSetVector, 1, 0, "set interrupt vector",
-       [](Dos& d, DosCall& c) { d.SetVector(c.r.al(), FarPtr(c.r.ds, c.r.dx)); }},
+       [](Dos& d, DosCall& c) { d.ServeSetVector(c.r.al(), FarPtr(c.r.ds, c.r.dx)); }},
       {fn::kCreatePsp, 1, 0, "create PSP", [](Dos& d, DosCall& c) { d.ServeCreatePsp(c); }},
       {fn::kFcbBlockRead, 1, 0, "random block read with FCB", fcb},
       {fn::kFcbBlockWrite, 1, 0, "random block write with FCB", fcb},

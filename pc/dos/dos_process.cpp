@@ -19,6 +19,8 @@ namespace pc::dos {
 
 namespace {
 
+constexpr uint16_t kVectorBytes = 4;  // a far pointer in the vector table
+
 constexpr uint16_t kMaxEnvironment = 0x8000;
 constexpr uint16_t kProgramNameCount = 0x0001;  // the word between the strings and the path
 constexpr uint8_t kTailEnd = 0x0D;
@@ -417,6 +419,7 @@ void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
   SetVector(dosvec::kCtrlC, mem.ReadFarPtr(FarPtr(seg, psp::kCtrlBreak)));
   SetVector(dosvec::kCriticalError, mem.ReadFarPtr(FarPtr(seg, psp::kCritical)));
   if (type == exit_type::kResident) {
+    hooked_.erase(seg);  // a resident program keeps its hooks
     // Only the PSP's own block shrinks; the environment and other blocks stay.
     const uint16_t keep = std::max(keep_paragraphs, psp::kParagraphs);
     if (const auto chain = arena_.Walk()) {
@@ -428,7 +431,43 @@ void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {
   }
   handles_.CloseAll(seg);
   CloseFcbFilesOf(seg);
+  UnhookVectorsOf(seg);
   arena_.FreeOwnedBy(seg);
+}
+
+void Dos::ServeSetVector(uint8_t vector, FarPtr at) {
+  const uint16_t psp = processes_.current_psp;
+  if (psp != 0) {
+    const FarPtr slot(0, static_cast<uint16_t>(vector * kVectorBytes));
+    hooked_[psp].try_emplace(vector, m_.memory().ReadFarPtr(slot));
+  }
+  SetVector(vector, at);
+}
+
+void Dos::UnhookVectorsOf(uint16_t psp) {
+  const auto hooks = hooked_.find(psp);
+  if (hooks == hooked_.end()) return;
+  const auto chain = arena_.Walk();
+  if (chain) {
+    // The linear ranges of the blocks the process owns, which are about to be freed.
+    std::vector<std::pair<uint32_t, uint32_t>> owned;
+    for (const MemoryBlock& b : *chain) {
+      if (b.owner != psp) continue;
+      owned.emplace_back(FarPtr(b.segment(), 0).Linear().value(),
+                         FarPtr(b.end(), 0).Linear().value());
+    }
+    for (const auto& [vector, before] : hooks->second) {
+      const FarPtr slot(0, static_cast<uint16_t>(vector * kVectorBytes));
+      const uint32_t now = m_.memory().ReadFarPtr(slot).Linear().value();
+      for (const auto& [from, to] : owned) {
+        if (now >= from && now < to) {
+          SetVector(vector, before);
+          break;
+        }
+      }
+    }
+  }
+  hooked_.erase(hooks);
 }
 
 void Dos::ServeMemory(DosCall& c) {

@@ -30,9 +30,11 @@ constexpr uint8_t kSeekFromCurrent = 1;
 constexpr uint8_t kSeekFromEnd = 2;
 constexpr uint8_t kUnsettableAttributes = attr::kVolume | attr::kDirectory;
 
-// What FreeSpace reports: 512-byte sectors, as few per cluster as keep the count in a word.
+// What FreeSpace reports: 512-byte sectors, as few per cluster as keep the count in a word,
+// and at most 64 (32 KB clusters): MS-DOS reports a larger drive as one just under 2 GB,
+// which programs that multiply the counts in 32 bits still take.
 constexpr uint16_t kBytesPerSector = 512;
-constexpr uint16_t kMaxSectorsPerCluster = 128;
+constexpr uint16_t kMaxSectorsPerCluster = 64;
 constexpr uint64_t kMaxClusters = std::numeric_limits<uint16_t>::max();
 
 // The date the built-in drive's programs carry.
@@ -123,9 +125,12 @@ bool IsPrefix(const std::vector<DirName>& prefix, const std::vector<DirName>& pa
 
 struct FileSystem::Impl {
   struct Drive {
+    // Written out: clang takes a nested class with member initialisers as not default
+    // constructible while the class around it is incomplete.
+    Drive() : folder(fs::path()) {}
     DriveConfig config;
     bool builtin = false;
-    HostFolder folder{fs::path()};
+    HostFolder folder;
     std::vector<DirName> cwd;
   };
 
@@ -765,6 +770,7 @@ FsResult<FileSystem::DiskFree> FileSystem::FreeSpace(uint8_t drive) {
       free = space.available;
     }
   }
+  if (d.config.read_only) free = 0;  // nothing can be written there
   const DiskGeometry geometry = GeometryFor(capacity);
   // A drive with something on it has at least one cluster, however small it is.
   const uint16_t total = std::max<uint16_t>(Clusters(capacity, geometry.cluster_bytes), 1);

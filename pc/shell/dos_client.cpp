@@ -125,6 +125,10 @@ uint8_t DosClient::ReadChar() {
   return Int21(uint16_t{dos::fn::kReadChar} << 8).al();
 }
 
+void DosClient::CheckBreak() {
+  Int21(uint16_t{dos::fn::kInputStatus} << 8);
+}
+
 DosResult<uint16_t> DosClient::Open(std::string_view path, uint8_t mode) {
   Path1(path);
   const Registers& out = Int21(static_cast<uint16_t>((dos::fn::kOpen << 8) | mode));

@@ -88,6 +88,9 @@ class DosClient {
   // scan code).
   std::string ReadLine(uint8_t capacity);
   uint8_t ReadChar();
+  // Function 0Bh, for the Ctrl-C check DOS makes on the keyboard (whatever standard input
+  // is): a Ctrl-C or Ctrl-Break waiting runs INT 23h.
+  void CheckBreak();
 
   // Handles.
   DosResult<uint16_t> Open(std::string_view path, uint8_t mode);

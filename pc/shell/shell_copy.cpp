@@ -71,8 +71,21 @@ uint8_t ShellSession::RoomToReplace(uint16_t source, const std::string& to) {
 }
 
 // The bytes of an open source onto an open target; as text, only up to its first Ctrl-Z.
+// Ctrl-C or Ctrl-Break stops the copy at any block, wherever standard output goes; what
+// was copied stays, as DOS leaves it, and neither file stays open.
 uint8_t ShellSession::CopyBytes(uint16_t source, uint16_t target, bool text) {
+  try {
+    return CopyBlocks(source, target, text);
+  } catch (const CallAbandoned&) {
+    dos_.Close(target);
+    dos_.Close(source);
+    throw;
+  }
+}
+
+uint8_t ShellSession::CopyBlocks(uint16_t source, uint16_t target, bool text) {
   for (;;) {
+    dos_.CheckBreak();
     const auto got = dos_.Read(source, dos_.buffer_size());
     if (!got.ok()) return got.error;
     if (got.value.empty()) return 0;

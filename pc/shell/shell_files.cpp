@@ -92,24 +92,30 @@ void ShellSession::Type(const std::string& tail) {
     }
     return;
   }
-  for (;;) {
-    const auto got = dos_.Read(file.value, dos_.buffer_size());
-    if (!got.ok()) {
-      PrintDosError(got.error);
-      break;
-    }
-    if (got.value.empty()) break;
-    size_t length = got.value.size();
-    bool at_end = false;
-    for (size_t i = 0; i < length; ++i) {
-      if (got.value[i] == kEndOfFile) {
-        length = i;
-        at_end = true;
+  try {
+    for (;;) {
+      dos_.CheckBreak();  // Ctrl-C stops TYPE wherever its output goes
+      const auto got = dos_.Read(file.value, dos_.buffer_size());
+      if (!got.ok()) {
+        PrintDosError(got.error);
         break;
       }
+      if (got.value.empty()) break;
+      size_t length = got.value.size();
+      bool at_end = false;
+      for (size_t i = 0; i < length; ++i) {
+        if (got.value[i] == kEndOfFile) {
+          length = i;
+          at_end = true;
+          break;
+        }
+      }
+      dos_.WriteBytes(handle::kStdout, std::span(got.value.data(), length));
+      if (at_end) break;
     }
-    dos_.WriteBytes(handle::kStdout, std::span(got.value.data(), length));
-    if (at_end) break;
+  } catch (const CallAbandoned&) {
+    dos_.Close(file.value);
+    throw;
   }
   dos_.Close(file.value);
 }

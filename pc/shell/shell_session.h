@@ -117,6 +117,7 @@ class ShellSession {
   bool PrintVolumeLine(uint8_t drive);
   uint8_t CopyFile(const std::string& from, const std::string& to, bool append);
   uint8_t CopyBytes(uint16_t source, uint16_t target, bool text);
+  uint8_t CopyBlocks(uint16_t source, uint16_t target, bool text);
   struct CopyQuestion {
     bool ask;
     bool all;

@@ -409,5 +409,50 @@ TEST(Redirection, StandardHandlesPointedAtFiles) {
   EXPECT_EQ(text, "to\tfiley");
 }
 
+// Redirection changes handles 0 and 1, not the device: CON opened by name reads the
+// keyboard and echoes on the screen. A line read from standard input ends at the end of
+// its file, the next one being a lone Ctrl-Z, instead of filling with Ctrl-Zs.
+TEST(Redirection, ConByNameIsTheDeviceAndALineEndsWithItsFile) {
+  TempFolder folder("redirect_con");
+  std::ofstream(folder.path() / "IN.TXT") << "ab";  // no CR, no Ctrl-Z
+  DosConfig config;
+  config.drives = {HostDrive('C', folder.path())};
+  Console c(config);
+  DosMachine& d = c.d;
+  const auto redirect = [&d](const char* path, uint16_t function, uint16_t onto) {
+    d.PutPath(path);
+    const uint16_t handle = d.Int21(function).ax;
+    d.r().bx = handle;
+    d.r().cx = onto;
+    ASSERT_FALSE(d.Int21(0x4600).carry());
+  };
+  redirect("C:\\OUT.TXT", 0x3C00, 1);
+  redirect("C:\\IN.TXT", 0x3D00, 0);
+  const FarPtr line = d.Scratch() + 0x100;
+  for (const std::string want : {"ab", "\x1a"}) {
+    d.mem().WriteByte(line, 20);
+    d.r().ds = line.segment();
+    d.r().dx = line.offset();
+    d.Int21(0x0A00);
+    EXPECT_EQ(d.ReadString(line + 1, 1 + want.size() + 1),
+              std::string(1, static_cast<char>(want.size())) + want + "\r");
+  }
+  d.PutPath("CON");
+  const uint16_t con = d.Int21(0x3D02).ax;
+  c.d.Type("hi\r");
+  d.r().bx = con;
+  d.r().cx = 10;
+  d.r().ds = d.Scratch().segment();
+  d.r().dx = d.Scratch().offset();
+  EXPECT_EQ(d.Int21(0x3F00).ax, 4);
+  EXPECT_EQ(d.ReadString(d.Scratch(), 4), "hi\r\n");
+  EXPECT_EQ(c.screen, "hi\r\n") << "the keys echoed on the screen";
+  d.r().bx = 1;
+  d.Int21(0x3E00);
+  std::ifstream file(folder.path() / "OUT.TXT");
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_EQ(text, "ab") << "the line editor's echo of standard input";
+}
+
 }  // namespace
 }  // namespace pc::dos

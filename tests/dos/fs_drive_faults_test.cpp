@@ -245,13 +245,37 @@ TEST_F(FsQuota, FreeSpaceReportsWhatIsLeft) {
   const FsResult<FileSystem::DiskFree> z = files().FreeSpace(kDriveZ);
   ASSERT_TRUE(z.ok());
   EXPECT_EQ(z.value.free_clusters, 0);
-  // A large quota still fits the cluster count in a word.
-  DriveConfig big = testing::HostDrive('C', c_dir());
-  big.quota_bytes = uint64_t{1} << 31;
-  files().Reconfigure(big);
-  const FileSystem::DiskFree large = files().FreeSpace(kDriveC).value;
-  EXPECT_EQ(uint64_t{large.total_clusters} * large.sectors_per_cluster * large.bytes_per_sector,
-            uint64_t{1} << 31);
+}
+
+// Function 36h has words for its counts: as MS-DOS does, a large drive is reported with
+// clusters of 32 KB and at most 65535 of them, just under 2 GB; a read-only drive has
+// no room at all.
+TEST_F(FsQuota, FreeSpaceIsCappedNearTwoGigabytesAndNoneOnAReadOnlyDrive) {
+  constexpr uint64_t kCap = uint64_t{65535} * 64 * 512;
+  const struct {
+    uint64_t quota;
+    bool read_only;
+    uint64_t total, free;
+  } kCases[] = {
+      {uint64_t{1} << 30, false, uint64_t{1} << 30, (uint64_t{1} << 30) - 32768},
+      {uint64_t{1} << 31, false, kCap, kCap},
+      {uint64_t{4} << 30, false, kCap, kCap},
+      {uint64_t{64} << 30, false, kCap, kCap},
+      {uint64_t{4} << 30, true, kCap, 0},
+      {kQuota, true, kQuota / 512 * 512, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.quota) + (c.read_only ? " read-only" : ""));
+    DriveConfig drive = testing::HostDrive('C', c_dir());
+    drive.quota_bytes = c.quota;
+    drive.read_only = c.read_only;
+    files().Reconfigure(drive);
+    const FileSystem::DiskFree d = files().FreeSpace(kDriveC).value;
+    const uint64_t cluster = uint64_t{d.sectors_per_cluster} * d.bytes_per_sector;
+    EXPECT_LE(d.sectors_per_cluster, 64);
+    EXPECT_EQ(d.total_clusters * cluster, c.total);
+    EXPECT_EQ(d.free_clusters * cluster, c.free);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +262,66 @@ TEST_F(PcCommand, AMissedWaitLeavesWithOneAndTheScreenOnStandardError) {
   EXPECT_EQ(r.status, exit_status::kWaitFailed);
   EXPECT_TRUE(Has(r.err, "not on the screen within 1 s")) << r.err;
   EXPECT_GE(std::count(r.err.begin(), r.err.end(), '\n'), 26) << r.err;
+}
+
+// Two PCs writing to one folder would lose data: the first one's lock refuses the second
+// at start, naming the folder; read-only mappings share it.
+TEST_F(PcCommand, AFolderMappedWritableByARunningPcIsRefusedToASecondOne) {
+  const std::string folder = (root_ / "c").string();
+  // The first PC waits for its script on standard input, holding its drives meanwhile.
+  int in[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv_text = {PC_BINARY, "--headless", "--script",
+                                        "-",       "--drive",    "C=" + folder};
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, PC_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  // Until the first PC holds its lock (seen in /proc/locks, so that no probe of ours can
+  // get in its way), or it has ended.
+  struct stat folder_info {};
+  ASSERT_EQ(::stat(folder.c_str(), &folder_info), 0);
+  const std::string inode = ":" + std::to_string(folder_info.st_ino) + " ";
+  const std::string holder = " " + std::to_string(first) + " ";
+  bool locked = false;
+  for (int tries = 0; tries < 10000 && !locked; ++tries) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (Has(line, "FLOCK") && Has(line, holder) && Has(line + " ", inode)) locked = true;
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(first, &wstatus, WNOHANG), 0) << "the first pc ended";
+    if (!locked) ::usleep(1000);
+  }
+  ASSERT_TRUE(locked);
+
+  const std::string script = WriteScript("poweroff\n");
+  const Result second = RunPc(Headless(script));
+  EXPECT_EQ(second.status, exit_status::kUsage);
+  EXPECT_TRUE(Has(second.err, "drive C: the folder " + folder + " is in use by another pc"))
+      << second.err;
+  const Result other_letter = RunPc({"--headless", "--script", script, "--drive",
+                                     "C=" + (root_ / "c").string() + ":quota=100000"});
+  EXPECT_EQ(other_letter.status, exit_status::kUsage) << other_letter.err;
+  const Result read_only =
+      RunPc({"--headless", "--script", script, "--drive", "C=" + folder + ":ro"});
+  EXPECT_EQ(read_only.status, exit_status::kOk) << read_only.err;
+
+  ASSERT_EQ(::write(in[1], "poweroff\n", 9), 9);
+  ::close(in[1]);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(first, &wstatus, 0), first);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == exit_status::kOk);
+  // Once it is off, the folder is free again; nothing was added to it.
+  EXPECT_EQ(RunPc(Headless(script)).status, exit_status::kOk);
+  EXPECT_TRUE(fs::is_empty(root_ / "c"));
 }
 
 }  // namespace

@@ -142,6 +142,38 @@ TEST(QviewPng, MonochromeScreensFollowTheMdaAttributes) {
   }
 }
 
+// A 40-column screen fills the width of an 80-column one, each glyph pixel twice as wide.
+TEST(QviewPng, FortyColumnsAreDrawnAtFullWidth) {
+  const PsfFont font = PsfFont::Parse(testing::MakePsf1(16));
+  DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  screen.cols = 40;
+  screen.cells.resize(static_cast<size_t>(screen.cols * screen.rows));
+  const IndexedImage image = RasterizeScreen(screen, font);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 400);
+  int wrong = 0;
+  for (int row = 0; row < screen.rows && wrong < 3; ++row) {
+    for (int col = 0; col < screen.cols && wrong < 3; ++col) {
+      const uint8_t ch = screen.Char(row, col);
+      const uint8_t attr = screen.Attr(row, col);
+      for (int y = 0; y < font.height(); ++y) {
+        for (int x = 0; x < font.width(); ++x) {
+          const uint8_t want = font.Pixel(ch, x, y) ? attr & 0x0F : (attr >> 4) & 0x07;
+          const int px = (col * font.width() + x) * 2;
+          const int py = row * font.height() + y;
+          if (image.At(px, py) != want || image.At(px + 1, py) != want) {
+            ADD_FAILURE() << "cell " << row << "," << col << " pixel " << x << "," << y;
+            ++wrong;
+          }
+        }
+      }
+    }
+  }
+  const DecodedPng png = RenderPng(screen, font);
+  EXPECT_EQ(png.width, 640u);
+  EXPECT_EQ(png.height, 400u);
+}
+
 TEST(QviewPng, PixelAspectForTheScreenSizes) {
   const struct {
     int width, height;
