@@ -48,7 +48,9 @@ class SystemControlPort {
 
 void WireBoard(Machine& m) {
   Pic8259& pic = m.pic();
+  pic.SetNotes(&m.notes());
   Pit8253& pit = m.pit();
+  pit.SetNotes(&m.notes());
   KeyboardController& kbd = m.keyboard();
   VideoAdapter& video = m.video();
   IoBus& io = m.io();

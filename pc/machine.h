@@ -8,6 +8,7 @@
 
 #include "pc/clock.h"
 #include "pc/cpu/cpu.h"
+#include "pc/cpu/native.h"
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic8259.h"
 #include "pc/devices/pit8253.h"
@@ -17,7 +18,7 @@
 #include "pc/io_bus.h"
 #include "pc/machine_config.h"
 #include "pc/memory.h"
-#include "pc/cpu/native.h"
+#include "pc/notes.h"
 #include "pc/video/video_adapter.h"
 
 namespace pc {
@@ -65,6 +66,10 @@ class Machine {
   OperatingSystem* operating_system() { return os_.get(); }
   void set_operating_system(std::unique_ptr<OperatingSystem> os) { os_ = std::move(os); }
 
+  // Something a program asked for that this PC does not model, said once (pc/notes.h).
+  void Note(const std::string& text) { notes_.Note(text); }
+  Notes& notes() { return notes_; }
+
   // The displayed text screen, read without charging time.
   DisplayedScreen Screen() const { return video_.Displayed(); }
 
@@ -82,6 +87,7 @@ class Machine {
 
  private:
   MachineConfig config_;
+  Notes notes_;
   VirtualClock clock_;
   Memory memory_;
   IoBus io_;

@@ -37,7 +37,7 @@ HotkeyOutcome HotkeyFilter::Process(const HostKey& key) {
   if (IsLetter(key, 'b')) return {ChordOf("ctrl+break"), false};
   if (IsLetter(key, 'q')) return {{}, true};
   if (IsHotkeyPrefix(key)) return {ScanCodesFor(key), false};
-  return {};
+  return {{}, false, true};
 }
 
 }  // namespace pc::host

@@ -3,7 +3,8 @@
 //   b       sends Ctrl-Break (no terminal has a Break key to send)
 //   q       quits the PC
 //   Ctrl-]  sends Ctrl-] itself
-// Anything else after the prefix is dropped. Every other key goes to the PC.
+// Any other key after the prefix ('?', say) goes nowhere and asks for the list of these keys. Every
+// other key goes to the PC.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ namespace pc::host {
 struct HotkeyOutcome {
   std::vector<uint8_t> codes;  // scan codes for the PC's keyboard
   bool quit = false;
+  bool keys_asked = false;  // the prefix and a key that is none of the above
 };
 
 class HotkeyFilter {

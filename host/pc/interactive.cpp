@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/pc/boot_command.h"
+#include "host/pc/displayed_page.h"
 #include "host/pc/exit_status.h"
 #include "host/pc/hotkey.h"
 #include "host/pc/keyboard_negotiation.h"
@@ -33,6 +34,12 @@ constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 // The speaker mark stays up at least this long, so a click is seen too.
 constexpr auto kSoundMarkTime = std::chrono::milliseconds(300);
 constexpr int kSignalExitBase = 128;
+// Where no status shows, the note with the quit key stands this long at start, then dims
+// for a while and goes.
+constexpr auto kStartNoteTime = std::chrono::seconds(4);
+constexpr auto kStartNoteFadeTime = std::chrono::seconds(2);
+// The keys asked for with Ctrl-] and a key that is none of them stay listed this long.
+constexpr auto kKeysShownTime = std::chrono::seconds(5);
 
 class Session {
  public:
@@ -48,6 +55,7 @@ class Session {
   // Runs until the quit key, a signal or a hang-up; a machine fault is thrown.
   int Run() {
     driver_.PowerOn();
+    started_ = WallClock::now();
     Pacer pacer(driver_.now(), WallClock::now());
     boot_deadline_ = driver_.now() + kBootPromptLimit;
     while (!done_) {
@@ -91,10 +99,17 @@ class Session {
     status.bios_mode = screen.bios_mode;
     status.drives = setup_.drives;
     status.sounding = WallClock::now() < sound_until_;
+    status.rows = screen.rows;
+    status.page = DisplayedPage(driver_.machine());
     status.prefix_armed = hotkeys_.armed();
+    const auto now = WallClock::now();
+    status.keys_asked = now < keys_shown_until_;
+    status.start_note = now < started_ + kStartNoteTime                        ? Fade::kFull
+                        : now < started_ + kStartNoteTime + kStartNoteFadeTime ? Fade::kDim
+                                                                               : Fade::kGone;
     status.keyboard = std::string(negotiation_.Name());
-    if (const dos::Dos* dos = dos::Dos::Of(driver_.machine()); dos && !dos->notes().empty()) {
-      status.note = dos->notes().back();
+    if (const std::vector<std::string> notes = driver_.machine().notes().all(); !notes.empty()) {
+      status.note = notes.back();
     }
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
@@ -147,6 +162,7 @@ class Session {
         done_ = true;
         return;
       }
+      if (outcome.keys_asked) keys_shown_until_ = WallClock::now() + kKeysShownTime;
       if (outcome.codes.empty()) continue;
       // Between runs the host may queue bytes at the keyboard directly.
       for (uint8_t code : outcome.codes) driver_.machine().keyboard().Enqueue(code);
@@ -169,6 +185,8 @@ class Session {
   size_t speaker_seen_ = 0;
   WallClock::time_point sound_until_{};
   WallClock::time_point escape_deadline_{};
+  WallClock::time_point started_{};
+  WallClock::time_point keys_shown_until_{};
   std::optional<std::string> boot_keys_;
   PitTicks boot_deadline_ = 0;
 };

@@ -92,8 +92,10 @@ Keys in the terminal:
     b        Ctrl-Break
     q        quit the PC
     Ctrl-]   Ctrl-] itself
-  The status line under the screen (or to its right) shows the adapter, mode, drives,
-  a note while the speaker sounds, and these keys. kitty: add `map ctrl+tab no_op` to
+    ?        (or any other key) lists these keys
+  The status line under the screen (or to its right) shows the adapter, mode, rows,
+  displayed page, drives, a note while the speaker sounds, and these keys; where there
+  is no room for it, a note on the screen's last row shows them for a few seconds. kitty: add `map ctrl+tab no_op` to
   kitty.conf so that Ctrl-Tab reaches the PC; tmux: `set -s extended-keys on`.
 
 Headless scripts (--headless --script FILE, FILE "-" reads standard input), one command

@@ -6,7 +6,6 @@
 #include "host/pc/exit_status.h"
 #include "host/render/ansi_renderer.h"
 #include "host/render/text_renderer.h"
-#include "pc/dos/dos.h"
 #include "pc/fault.h"
 
 namespace pc::host {
@@ -65,15 +64,6 @@ std::string FormatSpeakerEvents(const std::vector<SpeakerEvent>& events) {
 
 void ScriptRunner::Fail(const ScriptStep& step, const std::string& why) {
   err_ << "script line " << step.line << ": " << step.source << ": " << why << '\n';
-}
-
-void ScriptRunner::ReportNotes() {
-  const dos::Dos* dos = dos::Dos::Of(driver_.machine());
-  if (dos == nullptr) return;
-  const auto& notes = dos->notes();
-  for (; notes_reported_ < notes.size(); ++notes_reported_) {
-    err_ << "note: " << notes[notes_reported_] << '\n';
-  }
 }
 
 bool ScriptRunner::Step(const ScriptStep& step) {
@@ -141,13 +131,11 @@ int ScriptRunner::Run(const std::vector<ScriptStep>& steps, std::string_view boo
     for (const ScriptStep& step : steps) {
       const bool held = Step(step);
       out_.flush();
-      ReportNotes();
       if (!held) return exit_status::kWaitFailed;
       if (powered_off_) break;
     }
   } catch (const MachineFault& fault) {
     out_.flush();
-    ReportNotes();
     err_ << fault.what() << '\n';
     return exit_status::kMachineFault;
   }
@@ -164,6 +152,9 @@ int RunScript(std::string_view text, MachineConfig config, std::string_view boot
     return exit_status::kUsage;
   }
   Driver driver(std::move(config));
+  // What the PC does not model is said once, on standard error, as the run meets it.
+  driver.machine().notes().SetSink(
+      [&err](const std::string& text) { err << "pc: note: " << text << '\n'; });
   ScriptRunner runner(driver, out, err);
   return runner.Run(script.steps, boot_command);
 }

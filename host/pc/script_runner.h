@@ -26,14 +26,11 @@ class ScriptRunner {
   // False when the step failed; the message is written already.
   bool Step(const ScriptStep& step);
   void Fail(const ScriptStep& step, const std::string& why);
-  // Writes the notes DOS made since the last call (what programs asked that the PC lacks).
-  void ReportNotes();
 
   Driver& driver_;
   std::ostream& out_;
   std::ostream& err_;
   bool powered_off_ = false;
-  size_t notes_reported_ = 0;
 };
 
 // Parses the script, reporting a bad line on `err` (exit status 2), then powers on a

@@ -22,10 +22,19 @@ std::string MachineText(const StatusInfo& info) {
   return info.adapter + mode;
 }
 
+std::string ScreenText(const StatusInfo& info) {
+  return std::to_string(info.rows) + " rows, page " + std::to_string(info.page);
+}
+
+bool ListsKeys(const StatusInfo& info) {
+  return info.prefix_armed || info.keys_asked;
+}
+
 std::string KeysText(const StatusInfo& info) {
   const std::string prefix(HotkeyFilter::kPrefixName);
-  if (info.prefix_armed) return prefix + std::string(kArmedHelp);
-  return prefix + " q: quit, " + prefix + " Tab: Ctrl-Tab";
+  if (ListsKeys(info)) return prefix + std::string(kArmedHelp);
+  // Any key the prefix does not know lists them: '?' is the one to remember.
+  return prefix + " q: quit, " + prefix + " ?: keys";
 }
 
 }  // namespace
@@ -33,6 +42,8 @@ std::string KeysText(const StatusInfo& info) {
 std::string StatusLine(const StatusInfo& info) {
   // Most needed first, for a narrow terminal cuts the end off.
   std::string out = MachineText(info);
+  out.append(", ");
+  out.append(ScreenText(info));
   out.push_back(' ');
   out.append(info.sounding ? kSpeakerMark : std::string_view(" "));
   out.append(kSeparator);
@@ -56,11 +67,12 @@ std::vector<std::string> StatusColumn(const StatusInfo& info) {
   std::vector<std::string> lines;
   lines.push_back(MachineText(info) + " " +
                   std::string(info.sounding ? kSpeakerMark : std::string_view(" ")));
+  lines.push_back(ScreenText(info));
   if (!info.note.empty()) lines.push_back(info.note);
   for (const auto& d : info.drives) lines.push_back(d);
   if (!info.keyboard.empty()) lines.push_back(info.keyboard);
   const std::string prefix(HotkeyFilter::kPrefixName);
-  if (info.prefix_armed) {
+  if (ListsKeys(info)) {
     lines.push_back(prefix + " \xE2\x80\xA6");
     lines.push_back(" Tab: Ctrl-Tab");
     lines.push_back(" b: Ctrl-Break");
@@ -68,8 +80,15 @@ std::vector<std::string> StatusColumn(const StatusInfo& info) {
   } else {
     lines.push_back(prefix + " Tab: Ctrl-Tab");
     lines.push_back(prefix + " q: quit");
+    lines.push_back(prefix + " ?: keys");
   }
   return lines;
+}
+
+std::string StatusNote(const StatusInfo& info) {
+  if (ListsKeys(info)) return KeysText(info);
+  if (info.start_note == Fade::kGone) return {};
+  return KeysText(info);
 }
 
 std::string FitToColumns(const std::string& text, int width) {
@@ -86,6 +105,14 @@ std::string FitToColumns(const std::string& text, int width) {
   }
   if (columns < width) out.append(static_cast<size_t>(width - columns), ' ');
   return out;
+}
+
+int TextColumns(const std::string& text) {
+  int columns = 0;
+  for (const char c : text) {
+    if (!utf8::IsContinuation(static_cast<unsigned char>(c))) ++columns;
+  }
+  return columns;
 }
 
 std::string ShortPath(const std::string& path) {

@@ -21,6 +21,7 @@ constexpr std::string_view kRestoreCursor =
     "8";
 constexpr std::string_view kStatusStyle = "\x1b[0;7m";
 constexpr std::string_view kResetStyle = "\x1b[0m";
+constexpr std::string_view kFadingStyle = "\x1b[0;2m";
 
 void MoveTo(int row, int col, std::string& out) {
   render::AppendMove(std::nullopt, render::TerminalPosition{row, col}, out);
@@ -52,6 +53,7 @@ void TerminalFrame::Resize(TerminalSize size) {
   size_ = size;
   renderer_.Invalidate();
   drawn_status_.reset();
+  note_row_.reset();
   too_small_for_.reset();
 }
 
@@ -61,20 +63,55 @@ std::string TerminalFrame::Draw(const DisplayedScreen& screen, const StatusInfo&
     too_small_for_.reset();
     renderer_.Invalidate();
   }
+  const bool noted = StatusPlaceFor(screen, size_) == StatusPlace::kNone && screen.text_mode &&
+                     !StatusNote(status).empty();
+  // A note that is over gives its row back to the screen.
+  if (note_row_ && !noted) {
+    renderer_.InvalidateRow(*note_row_);
+    note_row_.reset();
+  }
   std::string out;
   renderer_.Render(screen, out);
   // A full redraw cleared the terminal, status and all. Screen cells never put ESC in
   // the output, so the clear can only be the renderer's own.
-  if (out.find(kClearScreen) != std::string::npos) drawn_status_.reset();
-  if (drawn_status_ != status) DrawStatus(screen, status, out);
+  if (out.find(kClearScreen) != std::string::npos) {
+    drawn_status_.reset();
+    note_row_.reset();
+  }
+  // The start note counts only where it shows.
+  StatusInfo shown = status;
+  if (StatusPlaceFor(screen, size_) != StatusPlace::kNone) shown.start_note = Fade::kGone;
+  // The screen's cells may have been drawn over the note: it goes on top again.
+  if (drawn_status_ != shown || (noted && !out.empty())) DrawStatus(screen, shown, out);
   return out;
+}
+
+void TerminalFrame::DrawNote(const DisplayedScreen& screen, const StatusInfo& status,
+                             std::string& out) {
+  const std::string note = StatusNote(status);
+  if (note.empty() || !screen.text_mode) return;
+  const int width = std::min(TextColumns(note), screen.cols);
+  const int row = screen.rows - 1;
+  if (note_row_ && *note_row_ != row) renderer_.InvalidateRow(*note_row_);
+  note_row_ = row;
+  out.append(kSaveCursor);
+  MoveTo(row, screen.cols - width, out);
+  out.append(status.start_note == Fade::kDim && !status.prefix_armed && !status.keys_asked
+                 ? kFadingStyle
+                 : kStatusStyle);
+  out.append(FitToColumns(note, width));
+  out.append(kResetStyle);
+  out.append(kRestoreCursor);
 }
 
 void TerminalFrame::DrawStatus(const DisplayedScreen& screen, const StatusInfo& status,
                                std::string& out) {
   drawn_status_ = status;
   const StatusPlace place = StatusPlaceFor(screen, size_);
-  if (place == StatusPlace::kNone) return;
+  if (place == StatusPlace::kNone) {
+    DrawNote(screen, status, out);
+    return;
+  }
   const TerminalSize used = Footprint(screen, size_);
   out.append(kSaveCursor);
   if (place == StatusPlace::kBelow) {

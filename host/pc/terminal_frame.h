@@ -21,8 +21,9 @@ struct TerminalSize {
 enum class StatusPlace : uint8_t { kNone, kBelow, kRight };
 
 // Where the status goes for a screen in a terminal: a row under it, else columns to its
-// right when at least `kMinStatusColumns` are spare, else nowhere. A graphics mode shows
-// as a one-line note, so it fits any terminal and has the status on the row after it.
+// right when at least `kMinStatusColumns` are spare, else nowhere; then the status's note
+// (StatusNote) stands at the right end of the screen's last row while there is one. A graphics mode
+// shows as a one-line note, so it fits any terminal and has the status on the row after it.
 inline constexpr int kMinStatusColumns = 16;
 StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size);
 bool FitsScreen(const DisplayedScreen& screen, TerminalSize size);
@@ -42,10 +43,12 @@ class TerminalFrame {
  private:
   std::string DrawTooSmall(const DisplayedScreen& screen);
   void DrawStatus(const DisplayedScreen& screen, const StatusInfo& status, std::string& out);
+  void DrawNote(const DisplayedScreen& screen, const StatusInfo& status, std::string& out);
 
   render::AnsiRenderer renderer_;
   TerminalSize size_;
   std::optional<StatusInfo> drawn_status_;
+  std::optional<int> note_row_;  // the screen row the note stands on, while it does
   // The screen geometry the too-small note was drawn for, while it is shown.
   std::optional<std::pair<int, int>> too_small_for_;
 };

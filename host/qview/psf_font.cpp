@@ -150,6 +150,19 @@ std::span<const uint8_t> PsfFont::GlyphBits(size_t glyph) const {
   return std::span<const uint8_t>(bits_).subspan(glyph * glyph_bytes_, glyph_bytes_);
 }
 
+void PsfFont::TakeGlyph(uint8_t byte, const PsfFont& other) {
+  if (other.width_ != width_ || other.height_ != height_) {
+    throw FontError("the fonts differ in size");
+  }
+  const std::optional<size_t> glyph = other.GlyphOf(byte);
+  if (!glyph) throw FontError("the font has no glyph for the character");
+  // A copy first: `other` may be this font, whose bits move as they grow.
+  const std::span<const uint8_t> from = other.GlyphBits(*glyph);
+  const std::vector<uint8_t> bits(from.begin(), from.end());
+  bits_.insert(bits_.end(), bits.begin(), bits.end());
+  glyph_of_byte_[byte] = glyph_count_++;
+}
+
 void PsfFont::MapBytes(const std::vector<std::vector<char32_t>>& code_points) {
   // A glyph that stands at the byte's own position and says so wins; then the first glyph
   // whose table names the byte's character; then the position alone.

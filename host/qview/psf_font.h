@@ -45,6 +45,10 @@ class PsfFont {
   std::span<const uint8_t> GlyphBits(size_t glyph) const;
   size_t row_bytes() const { return row_bytes_; }
 
+  // Draws `byte` with the glyph `other` draws it with; both fonts must have one size.
+  // Throws FontError when they differ or `other` has no glyph for the byte.
+  void TakeGlyph(uint8_t byte, const PsfFont& other);
+
   // From the file's bytes, already decompressed. Throws FontError naming what is wrong.
   static PsfFont Parse(std::span<const uint8_t> bytes);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/qview/atomic_file.h"
+#include "host/qview/cell_fonts.h"
 #include "host/qview/file_plan.h"
 #include "host/qview/html_renderer.h"
 #include "host/qview/png_writer.h"
@@ -36,6 +37,10 @@ namespace {
 constexpr uint8_t kColourTextMode = 3;
 constexpr uint8_t kMonochromeTextMode = 7;
 constexpr uint8_t kHighestMode = 0x13;
+// Scan lines of a text cell in each adapter's usual text mode.
+constexpr int kVgaCharHeight = 16;
+constexpr int kEgaCharHeight = 14;
+constexpr int kCgaCharHeight = 8;
 
 enum class Output : uint8_t { kAuto, kAnsi, kText, kPng, kHtml };
 
@@ -44,6 +49,7 @@ struct Options {
   fs::path path;  // for --png and --html
   bool ice = false;
   std::optional<fs::path> font;
+  std::optional<CellDots> cells;  // --cell; else the adapter's own
   std::optional<uint8_t> mode;
   AdapterType adapter = AdapterType::kVga;
   std::vector<fs::path> files;
@@ -60,6 +66,21 @@ const std::map<std::string, AdapterType> kAdapters = {
 
 bool IsMonochrome(AdapterType a) {
   return a == AdapterType::kMda || a == AdapterType::kEgaMono;
+}
+
+int UsualCharHeight(AdapterType a) {
+  switch (a) {
+    case AdapterType::kVga:
+    case AdapterType::kMcga:
+      return kVgaCharHeight;
+    case AdapterType::kMda:
+    case AdapterType::kEgaColor:
+    case AdapterType::kEgaMono:
+      return kEgaCharHeight;
+    case AdapterType::kCga:
+      return kCgaCharHeight;
+  }
+  return kVgaCharHeight;
 }
 
 // Every message goes out through here, so that no name or system text in it can reach
@@ -93,6 +114,7 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   std::string font;
   std::string mode;
   std::string adapter;
+  int cell = 0;
   std::vector<std::string> files;
   auto* ansi_flag = app.add_flag("--ansi", ansi, "ANSI colours, also when not on a terminal");
   auto* text_flag = app.add_flag("--text", text, "plain UTF-8 text, trailing blanks removed");
@@ -110,6 +132,11 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   app.add_option("--font", font,
                  "PSF1 or PSF2 font for --png (default: " + std::string(kDefaultFontPath) + ")")
       ->type_name("FILE");
+  auto* cell_option =
+      app.add_option("--cell", cell,
+                     "dots per character cell for --png, 8 or 9 (default: the adapter's, 9 on "
+                     "a VGA or a monochrome display)")
+          ->type_name("DOTS");
   app.add_option("--mode", mode, "video mode before QVIEW runs (default 3, 7 on an MDA)")
       ->type_name("N");
   app.add_option("--adapter", adapter, "vga, ega, ega-mono, cga, mcga or mda (default vga)")
@@ -144,6 +171,13 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
       Complain(env, "--mode takes a video mode number from 0 to 19 (13h)");
       return exit_status::kUsage;
     }
+  }
+  if (!cell_option->empty()) {
+    if (cell != kEightDotCells.dots && cell != kNineDotCells.dots) {
+      Complain(env, "--cell takes 8 or 9 dots");
+      return exit_status::kUsage;
+    }
+    o.cells = cell == kNineDotCells.dots ? kNineDotCells : kEightDotCells;
   }
   if (ansi) o.output = Output::kAnsi;
   if (text) o.output = Output::kText;
@@ -186,8 +220,13 @@ fs::path OutputTarget(const Options& o, const std::vector<std::string>& stems, s
 
 class Renderer {
  public:
-  Renderer(const Options& o, CommandEnvironment& env, const PsfFont* font)
-      : o_(o), env_(env), font_(font), stems_(OutputStems(o.files)) {}
+  // `fonts` holds the --font font at height 0, or the cell fonts loaded so far by height.
+  Renderer(const Options& o, CommandEnvironment& env, std::map<int, PsfFont> fonts)
+      : o_(o),
+        env_(env),
+        fonts_(std::move(fonts)),
+        cells_(o.cells.value_or(NativeCellDots(o.adapter))),
+        stems_(OutputStems(o.files)) {}
 
   // Throws OutputError, PngError.
   void Show(size_t index, DisplayedScreen screen) {
@@ -200,7 +239,7 @@ class Renderer {
         env_.out << render::RenderText(screen);
         return;
       case Output::kPng:
-        RasterizeScreen(screen, *font_, image_);
+        RasterizeScreen(screen, FontFor(screen), cells_, image_);
         WriteFileAtomically(Target(index, ".png"), png_.Encode(image_, render::palette::kCga));
         return;
       case Output::kHtml:
@@ -220,10 +259,20 @@ class Renderer {
   fs::path Target(size_t index, const char* extension) const {
     return OutputTarget(o_, stems_, index, extension);
   }
+  // Throws FontError.
+  const PsfFont& FontFor(const DisplayedScreen& screen) {
+    if (o_.font) return fonts_.at(0);
+    auto it = fonts_.find(screen.char_height);
+    if (it == fonts_.end()) {
+      it = fonts_.emplace(screen.char_height, LoadCellFont(screen.char_height)).first;
+    }
+    return it->second;
+  }
 
   const Options& o_;
   CommandEnvironment& env_;
-  const PsfFont* font_;
+  std::map<int, PsfFont> fonts_;
+  CellDots cells_;
   std::vector<std::string> stems_;
   IndexedImage image_;  // kept from one file to the next, as is the encoder's buffer
   PngEncoder png_;
@@ -275,10 +324,17 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
     }
   }
 
-  std::optional<PsfFont> font;
+  // The font of the adapter's usual cells is loaded before any run, so that a missing one
+  // is bad usage; a screen with cells of another height loads its own when it comes.
+  std::map<int, PsfFont> fonts;
   if (o.output == Output::kPng) {
     try {
-      font = o.font ? LoadPsfFile(*o.font) : LoadDefaultFont();
+      if (o.font) {
+        fonts.emplace(0, LoadPsfFile(*o.font));
+      } else {
+        const int height = UsualCharHeight(o.adapter);
+        fonts.emplace(height, LoadCellFont(height));
+      }
     } catch (const FontError& e) {
       Complain(env, e.what());
       return exit_status::kUsage;
@@ -298,7 +354,7 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
   try {
     StagingFolder staging;
     const FilePlan plan = PlanFiles(o.files, staging);
-    Renderer renderer(o, env, font ? &*font : nullptr);
+    Renderer renderer(o, env, std::move(fonts));
     const uint8_t mode =
         o.mode.value_or(IsMonochrome(o.adapter) ? kMonochromeTextMode : kColourTextMode);
     // The files of one batch in order on one PC; after a PC that failed, a new one goes on

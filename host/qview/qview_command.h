@@ -6,12 +6,14 @@
 //                    terminal, plain UTF-8 text otherwise
 //     --ansi         ANSI colours in any case
 //     --text         plain UTF-8: the screen's lines, trailing blanks removed
-//     --png PATH     a 640 x 400 image (8 x 16 font, the VGA's text colours)
+//     --png PATH     an image of what the adapter shows: 720 x 400 on a VGA (9 x 16
+//                    cells), 720 x 350 on an MDA (9 x 14), 640 x 200 on a CGA (8 x 8)
 //     --html PATH    a self-contained page
 //                    (with one FILE, PATH is the output file; with several, a folder
 //                    that receives NAME.png or NAME.html for each)
 //     --ice          attribute bit 7 is a bright background instead of blinking
 //     --font FILE    a PSF1 or PSF2 font for --png
+//     --cell DOTS    8 or 9 dots per character cell for --png (default: the adapter's)
 //     --mode N       the video mode set before QVIEW runs (default 3, 7 on an MDA)
 //     --adapter KIND vga (default), ega, ega-mono, cga, mcga or mda
 //

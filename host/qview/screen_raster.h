@@ -2,8 +2,11 @@
 // attribute gives on the screen's adapter. Pixels are palette indices 0..15 (the PC's
 // IRGB colour numbers), two to a byte as a 16-colour PNG keeps them. Blinking text is
 // drawn in its visible phase; whether attribute bit 7 blinks or brightens the background
-// follows the screen's `blink_enabled`. A 40-column screen has its pixels doubled in
-// width, so it fills the same 640 pixels as an 80-column one, as on a real display.
+// follows the screen's `blink_enabled`. Cells are as wide as the adapter's dot clock makes
+// them: eight dots of an 8-wide font, or nine, the ninth repeating the eighth for the line
+// drawing characters C0h-DFh so that their lines join (blank for the others). A 40-column
+// screen has its pixels doubled in width, so it fills the width of an 80-column one, as
+// on a real display.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "host/qview/psf_font.h"
 #include "pc/displayed_screen.h"
+#include "pc/video/video_adapter.h"
 
 namespace pc::qview {
 
@@ -46,11 +50,32 @@ struct IndexedImage {
   }
 };
 
+// How wide a character cell is in dots. An 8-wide font fills eight of them; a ninth dot is
+// blank, or the eighth again for C0h-DFh when `line_graphics` is on. A font of another
+// width is drawn at its own width.
+struct CellDots {
+  int dots = 8;
+  bool line_graphics = false;
+};
+inline constexpr CellDots kEightDotCells{8, false};
+inline constexpr CellDots kNineDotCells{9, true};
+
+// The cells an adapter draws its text modes with: nine dots on the VGA and on the
+// monochrome displays of the MDA and EGA, eight on the CGA, the EGA's colour display and
+// the MCGA.
+CellDots NativeCellDots(AdapterType adapter);
+
 // Throws std::invalid_argument for a screen in a graphics mode or of the wrong shape.
-void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, IndexedImage& image);
-inline IndexedImage RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font) {
+void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, const CellDots& cells,
+                     IndexedImage& image);
+inline void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font,
+                            IndexedImage& image) {
+  RasterizeScreen(screen, font, kEightDotCells, image);
+}
+inline IndexedImage RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font,
+                                    const CellDots& cells = kEightDotCells) {
   IndexedImage image;
-  RasterizeScreen(screen, font, image);
+  RasterizeScreen(screen, font, cells, image);
   return image;
 }
 

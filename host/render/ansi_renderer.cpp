@@ -63,12 +63,18 @@ void AnsiRenderer::Render(const DisplayedScreen& screen, std::string& out) {
   PlaceCursor(screen, out);
 }
 
+void AnsiRenderer::InvalidateRow(int row) {
+  if (row < 0 || row >= frame_.rows || !valid_) return;
+  stale_rows_[static_cast<size_t>(row)] = true;
+}
+
 void AnsiRenderer::StartFullRedraw(const Frame& frame, std::string& out) {
   out.append(kResetAttributes);
   out.append(kClearScreen);
   frame_ = frame;
   valid_ = true;
   shadow_.assign(static_cast<size_t>(frame.rows) * static_cast<size_t>(frame.cols), 0);
+  stale_rows_.assign(static_cast<size_t>(frame.rows), false);
   style_.reset();
   at_.reset();
   cursor_shown_.reset();
@@ -89,15 +95,17 @@ void AnsiRenderer::DrawCells(const DisplayedScreen& screen, bool all, std::strin
   const auto cols = static_cast<size_t>(screen.cols);
   for (int row = 0; row < screen.rows; ++row) {
     const size_t row_start = static_cast<size_t>(row) * cols;
-    if (!all && std::equal(screen.cells.begin() + static_cast<ptrdiff_t>(row_start),
-                           screen.cells.begin() + static_cast<ptrdiff_t>(row_start + cols),
-                           shadow_.begin() + static_cast<ptrdiff_t>(row_start))) {
+    const bool whole = all || stale_rows_[static_cast<size_t>(row)];
+    stale_rows_[static_cast<size_t>(row)] = false;
+    if (!whole && std::equal(screen.cells.begin() + static_cast<ptrdiff_t>(row_start),
+                             screen.cells.begin() + static_cast<ptrdiff_t>(row_start + cols),
+                             shadow_.begin() + static_cast<ptrdiff_t>(row_start))) {
       continue;
     }
     for (int col = 0; col < screen.cols; ++col) {
       const TerminalPosition at{row, col};
       const size_t i = row_start + static_cast<size_t>(col);
-      if (!all && screen.cells[i] == shadow_[i]) continue;
+      if (!whole && screen.cells[i] == shadow_[i]) continue;
       MoveTo(screen, at, out);
       WriteCell(screen, at, out);
     }

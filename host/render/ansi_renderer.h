@@ -45,6 +45,8 @@ class AnsiRenderer {
 
   // Forget what the terminal shows (after a resize, or when something else wrote to it).
   void Invalidate() { valid_ = false; }
+  // Forget what one row shows (something else wrote over it): the next frame draws it whole.
+  void InvalidateRow(int row);
 
   // What leaves the terminal in its usual state: attributes reset, cursor shown in the
   // terminal's default shape. For the caller to write at exit.
@@ -73,6 +75,7 @@ class AnsiRenderer {
   bool valid_ = false;
   Frame frame_;
   std::vector<uint16_t> shadow_;        // the cells the terminal shows
+  std::vector<bool> stale_rows_;        // rows whose shadow is not to be trusted
   std::optional<CellStyle> style_;      // the terminal's current SGR, if known
   std::optional<TerminalPosition> at_;  // the terminal's cursor, if known
   std::optional<bool> cursor_shown_;    // CSI ?25h / ?25l as last sent

@@ -1,5 +1,7 @@
 #include "pc/devices/pit8253.h"
 
+#include "pc/notes.h"
+
 namespace pc {
 
 namespace {
@@ -7,27 +9,40 @@ constexpr int kChannelShift = 6;
 constexpr uint8_t kAccessShift = 4;
 constexpr uint8_t kAccessMask = 0x03;
 constexpr uint8_t kModeMask = 0x07;
-constexpr uint8_t kAccessLatch = 0;
-constexpr uint8_t kAccessLow = 1;
-constexpr uint8_t kAccessHigh = 2;
+constexpr uint8_t kBcd = 0x01;
+constexpr uint8_t kModeHardwareOneShot = 1;
+constexpr uint8_t kModeHardwareStrobe = 5;
+constexpr uint8_t kLastMode = 5;  // 6 and 7 are 2 and 3 again
+constexpr uint8_t kModeAlias = 4;
 constexpr PitTicks kNever = ~PitTicks{0};
 }  // namespace
 
+void Pit8253::Note(const std::string& text) {
+  if (notes_ != nullptr) notes_->Note("timer: " + text);
+}
+
 void Pit8253::WriteControl(uint8_t value) {
   const int channel = value >> kChannelShift;
-  if (channel >= kChannels) return;  // read-back command: an 8254 feature
+  if (channel >= kChannels) {
+    Note("the read-back command is an 8254's; this 8253 ignores it");
+    return;
+  }
   Channel& c = ch_[channel];
-  const uint8_t access = (value >> kAccessShift) & kAccessMask;
-  if (access == kAccessLatch) {
+  const auto access = static_cast<Access>((value >> kAccessShift) & kAccessMask);
+  if (access == Access::kLatch) {
     c.latch = CurrentCount(channel);
     c.latched = true;
-    c.read_high_next = false;
+    c.read_next = Byte::kLow;
     return;
   }
   c.access = access;
   c.mode = (value >> 1) & kModeMask;
-  if (c.mode > 5) c.mode -= 4;  // modes 6 and 7 are 2 and 3
-  c.high_next = false;
+  if (c.mode > kLastMode) c.mode -= kModeAlias;
+  if (value & kBcd) Note("BCD counting is not modelled; counts are binary");
+  if (c.mode == kModeHardwareOneShot || c.mode == kModeHardwareStrobe) {
+    Note("modes 1 and 5 start on a gate edge, which is not modelled; they count from the load");
+  }
+  c.write_next = Byte::kLow;
   c.counting = false;
   if (channel == 0) next_irq_ = kNever;
   if (channel == 2 && on_channel2_) on_channel2_();
@@ -36,21 +51,22 @@ void Pit8253::WriteControl(uint8_t value) {
 void Pit8253::WriteCounter(int channel, uint8_t value) {
   Channel& c = ch_[channel];
   switch (c.access) {
-    case kAccessLow:
+    case Access::kLowOnly:
       c.reload = value;
       Loaded(channel);
       break;
-    case kAccessHigh:
+    case Access::kHighOnly:
       c.reload = static_cast<uint16_t>(value << 8);
       Loaded(channel);
       break;
-    default:
-      if (!c.high_next) {
+    case Access::kLowThenHigh:
+    case Access::kLatch:
+      if (c.write_next == Byte::kLow) {
         c.reload = static_cast<uint16_t>((c.reload & 0xFF00) | value);
-        c.high_next = true;
+        c.write_next = Byte::kHigh;
       } else {
         c.reload = static_cast<uint16_t>((c.reload & 0x00FF) | (value << 8));
-        c.high_next = false;
+        c.write_next = Byte::kLow;
         Loaded(channel);
       }
   }
@@ -80,9 +96,14 @@ uint16_t Pit8253::CurrentCount(int channel) const {
 uint8_t Pit8253::ReadCounter(int channel) {
   Channel& c = ch_[channel];
   const uint16_t value = c.latched ? c.latch : CurrentCount(channel);
-  const bool want_high = c.access == kAccessHigh || (c.access != kAccessLow && c.read_high_next);
-  if (c.access != kAccessLow && c.access != kAccessHigh) c.read_high_next = !c.read_high_next;
-  if (c.latched && (c.access != 3 || !c.read_high_next)) c.latched = false;
+  bool want_high = c.access == Access::kHighOnly;
+  bool done = true;  // the latch holds until the whole count was read
+  if (c.access == Access::kLowThenHigh) {
+    want_high = c.read_next == Byte::kHigh;
+    c.read_next = want_high ? Byte::kLow : Byte::kHigh;
+    done = want_high;
+  }
+  if (c.latched && done) c.latched = false;
   return static_cast<uint8_t>(want_high ? value >> 8 : value);
 }
 

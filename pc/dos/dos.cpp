@@ -17,11 +17,11 @@ constexpr uint16_t kParagraphsPerKb = 64;
 constexpr size_t kMaxPath = 128;
 constexpr uint8_t kOemId = 0xFF;
 constexpr uint8_t kUnsupportedSubfunction = 0xFF;
-constexpr uint8_t kLastCpmFunction = 0x24;  // what the CP/M-style entry at PSP:0005h serves
 // What one step of a DOS call costs on the virtual clock (some 80 CPU clocks).
 constexpr PitTicks kOperationCost = 20;
 // At most this many interrupts are taken at the entry of one call.
 constexpr int kInterruptsAtEntry = 4;
+constexpr uint8_t kLastCpmFunction = 0x24;  // what the CP/M-style entry at PSP:0005h serves
 
 // Function 33h's subfunctions.
 constexpr uint8_t kBreakGet = 0x00;
@@ -402,6 +402,7 @@ void Dos::Fail(DosCall& c, uint8_t error) {
 void Dos::Note(const std::string& text) {
   if (!noted_.insert(text).second) return;
   notes_.push_back(text);
+  m_.Note(text);
 }
 
 void Dos::Unknown(DosCall& c) {

@@ -5,6 +5,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_data_layout.h"
 #include "tests/support/dos_machine.h"
+#include "tests/support/test_names.h"
 
 namespace pc::dos {
 namespace {
@@ -64,7 +65,12 @@ INSTANTIATE_TEST_SUITE_P(Dos, VersionTable,
                                            VersionCase{DosVersion::k3_30, 3, 30, -1, false},
                                            VersionCase{DosVersion::k4_01, 4, 1, -1, false},
                                            VersionCase{DosVersion::k5_00, 5, 0, -1, false},
-                                           VersionCase{DosVersion::k6_22, 6, 22, -1, false}));
+                                           VersionCase{DosVersion::k6_22, 6, 22, -1, false}),
+                         [](const auto& info) {
+                           // 3.00 comes twice, with InDOS in two places: the index tells them.
+                           return pc::testing::CaseName(std::to_string(info.index) + " Dos" +
+                                                        VersionName(info.param.version));
+                         });
 
 TEST(DosCalls, VectorsDtaAndPspRoundTrip) {
   DosMachine d;
@@ -117,13 +123,17 @@ TEST_P(BreakFlagTable, GetsAndSetsAsTheVersionAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dos, BreakFlagTable,
-    ::testing::Values(BreakCase{DosVersion::k6_22, 0x00, 0, 0x00, 1, true},    // get
-                      BreakCase{DosVersion::k6_22, 0x01, 0, 0x01, 0, false},   // set off
-                      BreakCase{DosVersion::k3_30, 0x02, 0, 0x02, 1, false},   // exchange
-                      BreakCase{DosVersion::k2_11, 0x02, 0, 0xFF, 0, true},    // not in 2.x
-                      BreakCase{DosVersion::k4_01, 0x05, 0, 0x05, 3, true},    // boot drive C:
-                      BreakCase{DosVersion::k3_30, 0x05, 0, 0xFF, 0, true},    // not in 3.x
-                      BreakCase{DosVersion::k6_22, 0x07, 0, 0xFF, 0, true}));  // unknown
+    ::testing::Values(BreakCase{DosVersion::k6_22, 0x00, 0, 0x00, 1, true},   // get
+                      BreakCase{DosVersion::k6_22, 0x01, 0, 0x01, 0, false},  // set off
+                      BreakCase{DosVersion::k3_30, 0x02, 0, 0x02, 1, false},  // exchange
+                      BreakCase{DosVersion::k2_11, 0x02, 0, 0xFF, 0, true},   // not in 2.x
+                      BreakCase{DosVersion::k4_01, 0x05, 0, 0x05, 3, true},   // boot drive C:
+                      BreakCase{DosVersion::k3_30, 0x05, 0, 0xFF, 0, true},   // not in 3.x
+                      BreakCase{DosVersion::k6_22, 0x07, 0, 0xFF, 0, true}),  // unknown
+    [](const auto& info) {
+      return pc::testing::CaseName("Dos" + VersionName(info.param.version) + " AL " +
+                                   HexByte(info.param.al));
+    });
 
 TEST(DosCalls, TrueVersionFromFiveOn) {
   DosMachine d(WithVersion(DosVersion::k6_22));
@@ -166,8 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{DosVersion::k6_22, 0xFF00, "INT 21h function FFh is not a DOS function"},
         UnknownCase{DosVersion::k3_30, 0x3200,
                     "INT 21h function 32h (get drive parameter block) is not provided"},
-        UnknownCase{DosVersion::k2_11, 0x6200, ""},    // 3.00+
-        UnknownCase{DosVersion::k2_11, 0x5900, ""}));  // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x6200, ""},   // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x5900, ""}),  // 3.00+
+    [](const auto& info) {
+      return pc::testing::CaseName("Dos" + VersionName(info.param.version) + " AX " +
+                                   HexWord(info.param.ax));
+    });
 
 TEST(DosCalls, ExtendedErrorDescribesTheLastFailure) {
   DosMachine d;

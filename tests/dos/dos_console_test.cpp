@@ -8,6 +8,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_data_layout.h"
 #include "tests/support/dos_machine.h"
+#include "tests/support/test_names.h"
 
 namespace pc::dos {
 namespace {
@@ -64,13 +65,15 @@ TEST_P(TabExpansion, ToTheNextMultipleOfEight) {
   EXPECT_EQ(c.screen, GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, TabExpansion,
-                         ::testing::Values(TabCase{"ab\tc", "ab      c"},
-                                           TabCase{"\tx", "        x"},
-                                           TabCase{"12345678\ty", "12345678        y"},
-                                           TabCase{"abc\r\tz", "abc\r        z"},
-                                           TabCase{"ab\b\tq", "ab\b       q"},
-                                           TabCase{"a\n\tb", "a\n       b"}));
+INSTANTIATE_TEST_SUITE_P(
+    Dos, TabExpansion,
+    ::testing::Values(TabCase{"ab\tc", "ab      c"}, TabCase{"\tx", "        x"},
+                      TabCase{"12345678\ty", "12345678        y"},
+                      TabCase{"abc\r\tz", "abc\r        z"}, TabCase{"ab\b\tq", "ab\b       q"},
+                      TabCase{"a\n\tb", "a\n       b"}),
+    [](const auto& info) {
+      return pc::testing::CaseName("case " + std::to_string(info.index) + " " + info.param.text);
+    });
 
 TEST(ConsoleOutput, StringsDirectOutputAndTheBell) {
   Console c;

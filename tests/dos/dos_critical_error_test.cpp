@@ -7,6 +7,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_data_layout.h"
 #include "tests/support/dos_machine.h"
+#include "tests/support/test_names.h"
 
 namespace pc::dos {
 namespace {
@@ -125,13 +126,33 @@ TEST_P(CriticalAnswers, OpenOnADriveNotReady) {
   }
 }
 
+const char* AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::kIgnore:
+      return "Ignore";
+    case Answer::kRetry:
+      return "Retry";
+    case Answer::kAbort:
+      return "Abort";
+    case Answer::kFail:
+      return "Fail";
+  }
+  return "?";
+}
+
 INSTANTIATE_TEST_SUITE_P(Dos, CriticalAnswers,
                          ::testing::Combine(::testing::Values(DosVersion::k2_11, DosVersion::k3_00,
                                                               DosVersion::k3_00Other,
                                                               DosVersion::k3_30, DosVersion::k4_01,
                                                               DosVersion::k5_00, DosVersion::k6_22),
                                             ::testing::Values(Answer::kIgnore, Answer::kRetry,
-                                                              Answer::kAbort, Answer::kFail)));
+                                                              Answer::kAbort, Answer::kFail)),
+                         [](const auto& info) {
+                           // 3.00 comes twice: the index tells them apart.
+                           return pc::testing::CaseName(std::to_string(info.index) + " Dos" +
+                                                        VersionName(std::get<0>(info.param)) + " " +
+                                                        AnswerName(std::get<1>(info.param)));
+                         });
 
 TEST(CriticalError, IgnoredOpenGivesAHandleThatReadsNothing) {
   Fixture f(DosVersion::k3_30, true, false, [](int) { return uint8_t{0}; });

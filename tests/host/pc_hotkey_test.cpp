@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/pc/hotkey.h"
+#include "tests/support/test_names.h"
 
 namespace pc::host {
 namespace {
@@ -16,6 +17,7 @@ struct HotkeyCase {
   HostKey second;
   Codes codes;
   bool quit;
+  bool keys_asked = false;
 };
 
 const HotkeyCase kCases[] = {
@@ -24,8 +26,10 @@ const HotkeyCase kCases[] = {
     {"q quits", Char('q'), {}, true},
     {"Q quits too", Char('Q'), {}, true},
     {"the prefix twice sends it", kPrefix, {0x1D, 0x1B, 0x9B, 0x9D}, false},
-    {"anything else is dropped", Char('x'), {}, false},
-    {"Ctrl-q is not q", Char('q', mod::kCtrl), {}, false},
+    {"any other key asks for the keys", Char('x'), {}, false, true},
+    {"a named key too", Named(NamedKey::kF1), {}, false, true},
+    {"Ctrl-q is not q", Char('q', mod::kCtrl), {}, false, true},
+    {"nor Alt-b Ctrl-Break", Char('b', mod::kAlt), {}, false, true},
 };
 
 class Hotkeys : public ::testing::TestWithParam<HotkeyCase> {};
@@ -39,17 +43,20 @@ TEST_P(Hotkeys, TheKeyAfterThePrefixIsTheFrontEndsOwn) {
   const HotkeyOutcome second = filter.Process(GetParam().second);
   EXPECT_EQ(second.codes, GetParam().codes) << GetParam().what;
   EXPECT_EQ(second.quit, GetParam().quit) << GetParam().what;
+  EXPECT_EQ(second.keys_asked, GetParam().keys_asked) << GetParam().what;
   EXPECT_FALSE(filter.armed());
   // Afterwards keys go to the PC again.
   EXPECT_EQ(filter.Process(Named(NamedKey::kTab)).codes, (Codes{0x0F, 0x8F}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Hotkeys, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Keys, Hotkeys, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return pc::testing::CaseName(info.param.what); });
 
 TEST(Hotkeys, KeysWithoutThePrefixGoToThePc) {
   HotkeyFilter filter;
   EXPECT_EQ(filter.Process(Char('q')).codes, (Codes{0x10, 0x90}));
   EXPECT_FALSE(filter.Process(Char('q')).quit);
+  EXPECT_FALSE(filter.Process(Char('x')).keys_asked);
   EXPECT_FALSE(filter.armed());
 }
 

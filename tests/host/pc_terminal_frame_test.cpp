@@ -139,6 +139,84 @@ TEST(TerminalFrame, TheStatusColumnFillsTheSpareColumnsToTheRight) {
   EXPECT_FALSE(Has(out, "\x1b[1;101H"));
 }
 
+TEST(StatusLine, ShowsTheRowsAndTheDisplayedPage) {
+  StatusInfo st = Status();
+  st.rows = 50;
+  st.page = 3;
+  EXPECT_TRUE(Has(StatusLine(st), "VGA mode 03h, 50 rows, page 3")) << StatusLine(st);
+  const std::vector<std::string> column = StatusColumn(st);
+  ASSERT_GE(column.size(), 2u);
+  EXPECT_EQ(column[1], "50 rows, page 3");
+  EXPECT_LE(TextColumns(column[1]), kMinStatusColumns);
+  // Asking for the keys lists them, as the prefix does while it waits.
+  EXPECT_TRUE(Has(StatusLine(st), "Ctrl-] ?: keys"));
+  st.keys_asked = true;
+  EXPECT_TRUE(Has(StatusLine(st), "b: Ctrl-Break  q: quit")) << StatusLine(st);
+  EXPECT_TRUE(Has(StatusColumn(st).back(), "q: quit"));
+}
+
+// An 80 x 25 terminal for an 80 x 25 screen: no room for the status, so a note stands on
+// the screen's last row, at its right end, with the cursor saved around it.
+TEST(TerminalFrame, WithoutRoomForTheStatusANoteShowsTheKeysAndFades) {
+  TerminalFrame frame({80, 25});
+  DisplayedScreen screen = TextScreen();
+  const std::string_view note = "Ctrl-] q: quit, Ctrl-] ?: keys";
+  StatusInfo st = Status();
+  st.start_note = Fade::kFull;
+  const std::string first = frame.Draw(screen, st);
+  const std::string at = "[25;" + std::to_string(80 - note.size() + 1) + "H";
+  const size_t placed = first.find(at);
+  ASSERT_NE(placed, std::string::npos) << first;
+  EXPECT_TRUE(Has(first.substr(placed), "[0;7m" + std::string(note)));
+  EXPECT_LT(first.rfind(""
+                        "7"),
+            placed);
+  EXPECT_GT(first.rfind(""
+                        "8"),
+            placed);
+  EXPECT_EQ(frame.Draw(screen, st), "");
+
+  // The screen's cells drawn over it: the note goes on top again.
+  screen.cells[24 * 80 + 79] = 0x0741;
+  const std::string changed = frame.Draw(screen, st);
+  EXPECT_GT(changed.rfind(std::string(note)), changed.find('A')) << changed;
+
+  st.start_note = Fade::kDim;
+  const std::string dim = frame.Draw(screen, st);
+  EXPECT_TRUE(Has(dim, "[0;2m" + std::string(note))) << dim;
+
+  // Gone: the row is the screen's again, drawn whole.
+  st.start_note = Fade::kGone;
+  const std::string gone = frame.Draw(screen, st);
+  EXPECT_FALSE(Has(gone, "Ctrl-]")) << gone;
+  EXPECT_TRUE(Has(gone, "[25H")) << gone;
+  EXPECT_TRUE(Has(gone, "A")) << gone;
+  EXPECT_EQ(frame.Draw(screen, st), "");
+
+  // The prefix waiting, or a key it does not know, lists the keys there.
+  for (const bool armed : {true, false}) {
+    StatusInfo keys = Status();
+    keys.prefix_armed = armed;
+    keys.keys_asked = !armed;
+    const std::string listed = frame.Draw(screen, keys);
+    EXPECT_TRUE(Has(listed, "b: Ctrl-Break  q: quit")) << listed;
+    EXPECT_FALSE(Has(frame.Draw(screen, Status()), "Ctrl-]"));
+  }
+}
+
+// Where the status has a place, the start note is not drawn and does not redraw it.
+TEST(TerminalFrame, TheStartNoteIsOnlyForTerminalsWithoutTheStatus) {
+  TerminalFrame frame({80, 26});
+  const DisplayedScreen screen = TextScreen();
+  StatusInfo st = Status();
+  st.start_note = Fade::kFull;
+  frame.Draw(screen, st);
+  st.start_note = Fade::kDim;
+  EXPECT_EQ(frame.Draw(screen, st), "");
+  st.start_note = Fade::kGone;
+  EXPECT_EQ(frame.Draw(screen, st), "");
+}
+
 TEST(StatusLine, FitsTextToAWidthInColumnsNotBytes) {
   EXPECT_EQ(FitToColumns("ab", 4), "ab  ");
   EXPECT_EQ(FitToColumns("abcdef", 3), "abc");

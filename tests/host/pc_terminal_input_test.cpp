@@ -8,6 +8,7 @@
 #include "host/pc/terminal_codes.h"
 #include "host/pc/terminal_input.h"
 #include "pc/keys.h"
+#include "tests/support/test_names.h"
 
 namespace pc::host {
 namespace {
@@ -97,7 +98,10 @@ TEST_P(TerminalKeys, BecomeMakeAndBreakCodes) {
   EXPECT_EQ(CodesOf(GetParam().bytes), GetParam().codes) << GetParam().terminal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) {
+                           return pc::testing::CaseName(info.param.terminal);
+                         });
 
 TEST(TerminalInput, ASequenceSplitAcrossReadsWaitsForItsEnd) {
   TerminalInputParser parser;
@@ -195,7 +199,10 @@ TEST_P(Negotiation, PicksTheProtocolTheTerminalSpeaks) {
   EXPECT_EQ(negotiation.protocol(), GetParam().protocol) << GetParam().terminal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, Negotiation, ::testing::ValuesIn(kNegotiationCases));
+INSTANTIATE_TEST_SUITE_P(Terminals, Negotiation, ::testing::ValuesIn(kNegotiationCases),
+                         [](const auto& info) {
+                           return pc::testing::CaseName(info.param.terminal);
+                         });
 
 TEST(KeyTranslation, CharactersOutsideAsciiAreTypedAsTheirCodePage437Byte) {
   // U+00E9 is 82h in code page 437; a character the PC lacks types nothing.

@@ -157,6 +157,7 @@ TEST(TerminalSession, StartsOnTheAlternateScreenAndAsksHowKeysAreReported) {
   // The status line under the 25 rows, with the quit key.
   ASSERT_TRUE(s.ReadUntil("Ctrl-] q: quit"));
   EXPECT_NE(out.find("\x1b[26H"), std::string::npos);
+  EXPECT_NE(out.find("mode 03h, 25 rows, page 0"), std::string::npos);
   s.Write(kCtrlBracket + "q");
   EXPECT_EQ(s.Wait(), exit_status::kOk);
 }
@@ -233,7 +234,8 @@ const ReplyCase kReplies[] = {
 
 TEST(TerminalSession, TheTerminalsRepliesChooseTheKeyboardProtocol) {
   for (const auto& c : kReplies) {
-    PtySession s(EchoMachine());
+    // Wide enough for the whole status line, which ends in the protocol's name.
+    PtySession s(EchoMachine(), 120);
     ASSERT_TRUE(s.ReadUntil("\x1b[c")) << c.terminal;
     const size_t asked = s.output().size();
     s.Write(c.replies);
@@ -244,6 +246,24 @@ TEST(TerminalSession, TheTerminalsRepliesChooseTheKeyboardProtocol) {
     s.Write("\x1b[9;5u\x1b[93;5uq");
     EXPECT_EQ(s.Wait(), exit_status::kOk) << c.terminal;
   }
+}
+
+// A terminal just the screen's size has no row for the status: the quit key shows on the
+// screen's last row at start, and Ctrl-] with a key that is none of its own lists them
+// without typing either key.
+TEST(TerminalSession, WithoutRoomForTheStatusTheKeysAreStillFound) {
+  PtySession s(EchoMachine(), 80, 25);
+  ASSERT_TRUE(s.ReadUntil("echo>"));
+  ASSERT_TRUE(s.ReadUntil("Ctrl-] q: quit, Ctrl-] ?: keys"));
+  EXPECT_NE(s.output().find("\x1b[25;51H"), std::string::npos);
+  const size_t asked = s.output().size();
+  s.Write(kCtrlBracket + "x");
+  ASSERT_TRUE(s.ReadUntil("b: Ctrl-Break  q: quit", asked));
+  s.Write("Z");
+  ASSERT_TRUE(s.ReadUntil("Z", asked));
+  EXPECT_EQ(s.output().find('x', asked), std::string::npos);
+  s.Write(kCtrlBracket + "q");
+  EXPECT_EQ(s.Wait(), exit_status::kOk);
 }
 
 TEST(TerminalSession, FollowsResizesAndSaysWhenTheTerminalIsTooSmall) {

@@ -69,10 +69,10 @@ TEST(QviewAnsilove, ColoursAndLayoutAgreeOnFontNeutralScreens) {
     const fs::path ours = dir / "ours.png";
     const fs::path theirs = dir / "theirs.png";
     std::ostringstream out, err;
-    ASSERT_EQ(
-        RunQviewCommand(std::vector<std::string>{"--ice", "--png", ours.string(), file.string()},
-                        {out, err, false}),
-        exit_status::kShown)
+    ASSERT_EQ(RunQviewCommand(std::vector<std::string>{"--ice", "--cell", "8", "--png",
+                                                       ours.string(), file.string()},
+                              {out, err, false}),
+              exit_status::kShown)
         << err.str();
     const std::string command = std::string(kAnsilove) + " -q -t bin -c 80 -i -o '" +
                                 theirs.string() + "' '" + file.string() + "' > /dev/null 2>&1";

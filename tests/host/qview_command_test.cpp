@@ -185,9 +185,9 @@ TEST_F(QviewCommandTest, PngOfOneFileAndOfSeveral) {
   ASSERT_EQ(r.status, exit_status::kShown) << r.err;
   testing::DecodedPng png = testing::ReadPng(ReadBytes(one));
   ASSERT_TRUE(png.ok);
-  EXPECT_EQ(png.width, 640u);
+  EXPECT_EQ(png.width, 720u);
   EXPECT_EQ(png.height, 400u);
-  EXPECT_EQ(png.At(639, 399), 1);  // blue background in the corner
+  EXPECT_EQ(png.At(719, 399), 1);  // blue background in the corner
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"A.KVR", "BAD.KVR", "one.png", "other"}));
 
   const fs::path folder = dir_ / "pngs" / "new";
@@ -198,6 +198,46 @@ TEST_F(QviewCommandTest, PngOfOneFileAndOfSeveral) {
   png = testing::ReadPng(ReadBytes(folder / "B.png"));
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.At(639, 399), 4);  // red
+}
+
+// The picture has the adapter's own size: its cells' dots and scan lines.
+TEST_F(QviewCommandTest, PngSizeFollowsTheAdapterAndTheCellWidth) {
+  if (!fs::exists(kDefaultFontPath)) GTEST_SKIP() << "the console-data package is not installed";
+  const std::string a = Write("A.KVR", TextImage("\xC4\xC5 A", 0x1E));
+  const struct {
+    std::vector<std::string> options;
+    uint32_t width, height;
+  } kCases[] = {
+      {{}, 720, 400},
+      {{"--adapter", "vga"}, 720, 400},
+      {{"--adapter", "vga", "--cell", "8"}, 640, 400},
+      {{"--adapter", "mda"}, 720, 350},
+      {{"--adapter", "mda", "--cell", "8"}, 640, 350},
+      {{"--adapter", "cga"}, 640, 200},
+      {{"--adapter", "cga", "--cell", "9"}, 720, 200},
+      {{"--adapter", "ega"}, 640, 350},
+      {{"--adapter", "ega-mono"}, 720, 350},
+      {{"--adapter", "mcga"}, 640, 400},
+      {{"--adapter", "vga", "--mode", "1"}, 720, 400},  // 40 columns, each dot doubled
+      {{"--adapter", "cga", "--mode", "1"}, 640, 200},
+  };
+  for (const auto& c : kCases) {
+    std::string shown;
+    for (const std::string& o : c.options) shown += o + " ";
+    SCOPED_TRACE(shown);
+    const fs::path out = dir_ / "out.png";
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--png", out.string(), a});
+    const Result r = Qview(args);
+    ASSERT_EQ(r.status, exit_status::kShown) << r.err;
+    const testing::DecodedPng png = testing::ReadPng(ReadBytes(out));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+  }
+  const Result r = Qview({"--cell", "10", "--png", (dir_ / "x.png").string(), a});
+  EXPECT_EQ(r.status, exit_status::kUsage);
+  EXPECT_NE(r.err.find("--cell takes 8 or 9"), std::string::npos) << r.err;
 }
 
 TEST_F(QviewCommandTest, HtmlPagesAndIceColours) {

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "host/qview/cell_fonts.h"
 #include "host/qview/psf_font.h"
 #include "tests/qview/psf_fixture.h"
 
@@ -177,6 +180,46 @@ TEST_F(FontFileTest, ErrorsNameTheFileAndTheMissingDefaultNamesThePackage) {
   }
 }
 
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// The 14 and 8 line fonts: the code page 865 font with ¢, ¥ and » of the Latin-1 one at
+// 9Bh, 9Dh and AFh; the 16-line font for every other height.
+TEST_F(FontFileTest, CellFontsMendTheNordicLettersFromTheLatin1Font) {
+  std::vector<char32_t> latin_1(256);
+  for (size_t g = 0; g < latin_1.size(); ++g) latin_1[g] = static_cast<char32_t>(g);
+  for (const auto& [height, base, latin] :
+       {std::tuple{14, "cp865-8x14.psf.gz", "iso01.f14.psf.gz"},
+        std::tuple{8, "cp865-8x8.psf.gz", "iso01.f08.psf.gz"}}) {
+    SCOPED_TRACE(height);
+    WriteFile(dir_ / base, MakePsf1(height));
+    WriteFile(dir_ / latin, MakePsf1(height, latin_1));
+    const PsfFont font = LoadCellFont(height, dir_);
+    EXPECT_EQ(font.height(), height);
+    ExpectGlyphIsPattern(font, 0x9B, 0xA2);  // ¢
+    ExpectGlyphIsPattern(font, 0x9D, 0xA5);  // ¥
+    ExpectGlyphIsPattern(font, 0xAF, 0xBB);  // »
+    for (const uint8_t kept : {0x41, 0x9C, 0x9E, 0xAE, 0xB0, 0xC4}) {
+      ExpectGlyphIsPattern(font, kept, kept);
+    }
+    // A Latin-1 font of another size is refused with its name.
+    WriteFile(dir_ / latin, MakePsf1(height + 2, latin_1));
+    try {
+      LoadCellFont(height, dir_);
+      FAIL() << "no error";
+    } catch (const FontError& e) {
+      EXPECT_NE(std::string(e.what()).find(latin), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(dir_ / latin);
+    EXPECT_THROW(LoadCellFont(height, dir_), FontError);
+  }
+  WriteFile(dir_ / "default8x16.psf.gz", MakePsf1(16));
+  for (const int other : {16, 9, 12}) EXPECT_EQ(LoadCellFont(other, dir_).height(), 16);
+}
+
 // The console-data fonts that qview offers.
 TEST(PsfFont, TheInstalledConsoleFontsDrawCodePage437) {
   const struct {
@@ -207,6 +250,27 @@ TEST(PsfFont, TheInstalledConsoleFontsDrawCodePage437) {
     for (int x = 0; x < 8; ++x) {
       EXPECT_TRUE(font.Pixel(0xDF, x, 0));
       EXPECT_FALSE(font.Pixel(0xDF, x, f.height - 1));
+    }
+  }
+  // The cell fonts draw the PC's ¢, ¥ and » where cp865 has ø, Ø and ¤: the Latin-1
+  // fonts' glyphs for them, which differ from the Nordic letters.
+  for (const auto& [height, latin] :
+       {std::pair{14, "iso01.f14.psf.gz"}, std::pair{8, "iso01.f08.psf.gz"}}) {
+    const PsfFont cell = LoadCellFont(height);
+    const PsfFont nordic = LoadPsfFile(std::string("/usr/share/consolefonts/cp865-8x") +
+                                       std::to_string(height) + ".psf.gz");
+    const PsfFont latin_1 = LoadPsfFile(std::string("/usr/share/consolefonts/") + latin);
+    for (const uint8_t place : {0x9B, 0x9D, 0xAF}) {
+      bool same_as_latin = true;
+      bool same_as_nordic = true;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          same_as_latin &= cell.Pixel(place, x, y) == latin_1.Pixel(place, x, y);
+          same_as_nordic &= cell.Pixel(place, x, y) == nordic.Pixel(place, x, y);
+        }
+      }
+      EXPECT_TRUE(same_as_latin) << height << " " << int{place};
+      EXPECT_FALSE(same_as_nordic) << height << " " << int{place};
     }
   }
   // The default font is in code page 437 order, and its table says so for every byte.

@@ -142,6 +142,85 @@ TEST(QviewPng, MonochromeScreensFollowTheMdaAttributes) {
   }
 }
 
+// Nine-dot cells: the eighth dot again for C0h-DFh, the background for every other byte;
+// an underline runs through all nine.
+TEST(QviewPng, TheNinthDotRepeatsTheEighthOnlyForTheLineCharacters) {
+  constexpr int kHeight = 16;
+  std::vector<uint8_t> bytes = testing::MakePsf1(kHeight);
+  // Every glyph's rows with the eighth dot lit, so a blank ninth dot shows.
+  for (size_t g = 0; g < 256; ++g) {
+    for (int y = 0; y < kHeight; ++y) bytes[4 + g * kHeight + static_cast<size_t>(y)] |= 0x01;
+  }
+  const PsfFont font = PsfFont::Parse(bytes);
+  DisplayedScreen screen = snapshot::ScreenOfImage(snapshot::SnapshotImage{});
+  const struct {
+    uint8_t character;
+    bool repeats;
+  } kCases[] = {{0xBF, false}, {0xC0, true},  {0xC4, true}, {0xDB, true},
+                {0xDF, true},  {0xE0, false}, {'A', false}, {0x00, false}};
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    screen.cells[i] = static_cast<uint16_t>(0x1E00 | kCases[i].character);
+  }
+  screen.cells[std::size(kCases)] = 0x1EC4;
+  const IndexedImage image = RasterizeScreen(screen, font, kNineDotCells);
+  ASSERT_EQ(image.width, 720);
+  ASSERT_EQ(image.height, 400);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(int{kCases[i].character});
+    const int left = static_cast<int>(i) * 9;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        ASSERT_EQ(image.At(left + x, y), font.Pixel(kCases[i].character, x, y) ? 0xE : 0x1);
+      }
+      ASSERT_EQ(image.At(left + 8, y), kCases[i].repeats ? 0xE : 0x1) << "line " << y;
+    }
+  }
+  // Without line graphics every ninth dot is blank.
+  const IndexedImage plain = RasterizeScreen(screen, font, CellDots{9, false});
+  for (int y = 0; y < kHeight; ++y) EXPECT_EQ(plain.At(9 + 8, y), 0x1);
+  // Eight-dot cells draw the glyph alone.
+  EXPECT_EQ(RasterizeScreen(screen, font, kEightDotCells).width, 640);
+
+  // The MDA's underline fills all nine dots of the last line, whatever the character.
+  DisplayedScreen mono = snapshot::ScreenOfImage(snapshot::SnapshotImage{});
+  mono.monochrome = true;
+  mono.cells[0] = 0x0141;
+  const IndexedImage underlined =
+      RasterizeScreen(mono, PsfFont::Parse(testing::MakePsf1(14)), kNineDotCells);
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(underlined.At(x, 13), render::palette::kLightGrey) << x;
+  EXPECT_EQ(underlined.At(8, 0), render::palette::kBlack);
+}
+
+// Nine-dot cells at 40 columns: each dot two pixels wide, as the same cells at 80 columns.
+TEST(QviewPng, FortyColumnsDoubleEveryDotOfNineDotCells) {
+  const PsfFont font = PsfFont::Parse(testing::MakePsf1(16));
+  DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  screen.cols = 40;
+  screen.cells.resize(static_cast<size_t>(screen.cols * screen.rows));
+  const IndexedImage wide = RasterizeScreen(screen, font, kNineDotCells);
+  ASSERT_EQ(wide.width, 720);
+  ASSERT_EQ(wide.height, 400);
+  DisplayedScreen eighty = screen;
+  eighty.cols = 80;
+  eighty.cells.assign(80 * 25, 0);
+  // The same cells at 80 columns, to compare dot by dot.
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 40; ++col) {
+      eighty.cells[static_cast<size_t>(row * 80 + col)] = screen.Cell(row, col);
+    }
+  }
+  const IndexedImage narrow = RasterizeScreen(eighty, font, kNineDotCells);
+  int wrong = 0;
+  for (int y = 0; y < wide.height && wrong < 3; ++y) {
+    for (int x = 0; x < wide.width && wrong < 3; ++x) {
+      if (wide.At(x, y) != narrow.At(x / 2, y)) {
+        ADD_FAILURE() << "pixel " << x << "," << y;
+        ++wrong;
+      }
+    }
+  }
+}
+
 // A 40-column screen fills the width of an 80-column one, each glyph pixel twice as wide.
 TEST(QviewPng, FortyColumnsAreDrawnAtFullWidth) {
   const PsfFont font = PsfFont::Parse(testing::MakePsf1(16));
@@ -183,6 +262,8 @@ TEST(QviewPng, PixelAspectForTheScreenSizes) {
       {640, 350, 48, 35},  // 14-line cells
       {640, 200, 12, 5},   // 8-line cells
       {320, 400, 3, 5},    // 40 columns
+      {720, 400, 27, 20},  // 9-dot cells of the VGA
+      {720, 350, 54, 35},  // the MDA
   };
   for (const auto& c : kCases) {
     const PixelAspect a = DisplayAspect(c.width, c.height);

@@ -98,6 +98,18 @@ TEST(ScriptRunner, AMachineFaultIsReportedWithItsOwnStatus) {
   EXPECT_TRUE(Has(r.err, "4000:0000")) << r.err;
 }
 
+TEST(ScriptRunner, WhatThePcDoesNotModelIsNotedOnceOnStandardError) {
+  MachineConfig config = EchoMachine();
+  config.boot = [echo = config.boot](Machine& m) {
+    for (int i = 0; i < 3; ++i) m.Note("port 0123h is not modelled");
+    echo(m);
+  };
+  const RunResult r = RunWith("wait 1s\necho \"done\"\n", std::move(config));
+  EXPECT_EQ(r.status, exit_status::kOk);
+  EXPECT_EQ(r.out, "done\n");
+  EXPECT_EQ(r.err, "pc: note: port 0123h is not modelled\n");
+}
+
 TEST(ScriptRunner, PoweroffEndsTheRun) {
   const RunResult r = RunWith("echo \"a\"\npoweroff\necho \"b\"\n");
   EXPECT_EQ(r.status, exit_status::kOk);
@@ -166,10 +178,11 @@ TEST(ScriptRunner, NamesEachDosFunctionThePcLacksOnceOnStandardError) {
   const RunResult r = RunWith("wait 200ms\necho \"done\"\n", DosAskingForWhatIsMissing());
   EXPECT_EQ(r.status, exit_status::kOk) << r.err;
   EXPECT_EQ(r.out, "done\n");
-  EXPECT_EQ(r.err,
-            "note: INT 21h function 32h (get drive parameter block) is not provided\n"
-            "note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
-            "provided\n");
+  EXPECT_EQ(
+      r.err,
+      "pc: note: INT 21h function 32h (get drive parameter block) is not provided\n"
+      "pc: note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
+      "provided\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic8259.h"
 #include "pc/devices/pit8253.h"
+#include "pc/notes.h"
 #include "tests/support/bios_machine.h"
 
 namespace pc {
@@ -53,6 +54,136 @@ TEST(Pic8259, MaskedRequestsWaitForTheMaskToOpen) {
   EXPECT_TRUE(pic.output());
   pic.WriteCommand(pic::kReadIrr);
   EXPECT_EQ(pic.ReadCommand(), 0x02);
+}
+
+TEST(Pic8259, AutomaticEndOfInterruptLeavesNothingInService) {
+  Pic8259 pic;
+  pic.WriteCommand(pic::kIcw1 | pic::kIcw1Single | pic::kIcw1NeedsIcw4);
+  pic.WriteData(0x08);
+  pic.WriteData(pic::kIcw4Mode8086 | pic::kIcw4AutoEoi);
+  pic.WriteData(0x00);
+  EXPECT_EQ(pic.init(), Pic8259::Init::kReady);
+  EXPECT_TRUE(pic.auto_eoi());
+  pic.Raise(pic::kKeyboardIrq);
+  EXPECT_EQ(pic.Acknowledge(), 0x09);
+  EXPECT_EQ(pic.isr(), 0);
+  // No EOI is needed before the same level comes again.
+  pic.Raise(pic::kKeyboardIrq);
+  EXPECT_TRUE(pic.output());
+}
+
+TEST(Pic8259, RotationMakesTheLevelJustServedTheLowest) {
+  Pic8259 pic = ProgrammedPic();
+  pic.Raise(0);
+  EXPECT_EQ(pic.Acknowledge(), 0x08);
+  pic.WriteCommand(pic::kRotateOnEoi);
+  EXPECT_EQ(pic.lowest_priority(), 0);
+  // IRQ0 is now the lowest: IRQ3 wins over it, and IRQ0 in service no longer blocks IRQ3.
+  pic.Raise(0);
+  pic.Raise(3);
+  EXPECT_EQ(pic.Acknowledge(), 0x0B);
+  pic.WriteCommand(pic::kRotateOnSpecificEoi | 3);
+  EXPECT_EQ(pic.lowest_priority(), 3);
+  pic.WriteCommand(pic::kSetPriority | 7);
+  EXPECT_EQ(pic.Acknowledge(), 0x08);
+  EXPECT_EQ(pic.isr(), 0x01);
+}
+
+TEST(Pic8259, RotationInAutoEoiModeFollowsEachAcknowledge) {
+  Pic8259 pic;
+  pic.WriteCommand(pic::kIcw1 | pic::kIcw1Single | pic::kIcw1NeedsIcw4);
+  pic.WriteData(0x08);
+  pic.WriteData(pic::kIcw4Mode8086 | pic::kIcw4AutoEoi);
+  pic.WriteCommand(pic::kSetRotateInAutoEoi);
+  pic.Raise(2);
+  EXPECT_EQ(pic.Acknowledge(), 0x0A);
+  EXPECT_EQ(pic.lowest_priority(), 2);
+  pic.WriteCommand(pic::kClearRotateInAutoEoi);
+  pic.Raise(5);
+  EXPECT_EQ(pic.Acknowledge(), 0x0D);
+  EXPECT_EQ(pic.lowest_priority(), 2);
+}
+
+TEST(Pic8259, PollAcknowledgesWithoutInterruptingTheCpu) {
+  Pic8259 pic = ProgrammedPic();
+  pic.Raise(3);
+  pic.Raise(5);
+  ASSERT_TRUE(pic.output());
+  pic.WriteCommand(pic::kPoll);
+  EXPECT_FALSE(pic.output());
+  EXPECT_EQ(pic.ReadCommand(), pic::kPollRequest | 3);
+  EXPECT_EQ(pic.isr(), 0x08);
+  // IRQ5 waits behind IRQ3 in service; a poll now finds nothing.
+  pic.WriteCommand(pic::kPoll);
+  EXPECT_EQ(pic.ReadCommand(), 0);
+  pic.WriteCommand(pic::kEoi);
+  EXPECT_TRUE(pic.output());
+  // Without a poll command the port reads the selected register again.
+  pic.WriteCommand(pic::kReadIsr);
+  EXPECT_EQ(pic.ReadCommand(), 0);
+}
+
+TEST(Pic8259, SpecialMaskModeLetsLowerLevelsInWhileOneIsInService) {
+  Pic8259 pic = ProgrammedPic();
+  pic.Raise(1);
+  EXPECT_EQ(pic.Acknowledge(), 0x09);
+  pic.Raise(4);
+  EXPECT_FALSE(pic.output());
+  // A handler masks its own level and opens the others.
+  pic.WriteData(0x02);
+  pic.WriteCommand(pic::kSetSpecialMask);
+  EXPECT_TRUE(pic.special_mask());
+  EXPECT_EQ(pic.Acknowledge(), 0x0C);
+  EXPECT_EQ(pic.isr(), 0x12);
+  pic.WriteCommand(pic::kSpecificEoi | 4);
+  pic.WriteCommand(pic::kResetSpecialMask);
+  pic.Raise(6);
+  EXPECT_FALSE(pic.output());
+}
+
+TEST(Pic8259, ProgrammingItDoesNotModelIsNotedOnceEach) {
+  Notes notes;
+  std::vector<std::string> sunk;
+  notes.SetSink([&](const std::string& text) { sunk.push_back(text); });
+  Pic8259 pic;
+  pic.SetNotes(&notes);
+  for (int round = 0; round < 2; ++round) {
+    pic.WriteCommand(pic::kIcw1 | pic::kIcw1LevelTriggered | pic::kIcw1NeedsIcw4);  // cascaded
+    EXPECT_EQ(pic.init(), Pic8259::Init::kAwaitIcw2);
+    pic.WriteData(0x08);
+    EXPECT_EQ(pic.init(), Pic8259::Init::kAwaitIcw3);
+    pic.WriteData(0x00);
+    EXPECT_EQ(pic.init(), Pic8259::Init::kAwaitIcw4);
+    pic.WriteData(pic::kIcw4SpecialFullyNested);  // and 8080 mode
+    EXPECT_EQ(pic.init(), Pic8259::Init::kReady);
+  }
+  EXPECT_EQ(sunk.size(), 4u);
+  EXPECT_EQ(notes.all(), sunk);
+  for (const std::string& text : sunk) EXPECT_TRUE(text.starts_with("interrupt controller: "));
+}
+
+TEST(Pit8253, ProgrammingItDoesNotModelIsNoted) {
+  VirtualClock clock;
+  Notes notes;
+  Pit8253 pit(clock);
+  pit.SetNotes(&notes);
+  pit.WriteControl(0x35);  // channel 0, low/high, mode 2, BCD
+  pit.WriteControl(0x32);  // mode 1
+  pit.WriteControl(0xC2);  // read-back
+  pit.WriteControl(0x35);
+  EXPECT_EQ(notes.all().size(), 3u);
+  EXPECT_EQ(pit.mode(0), Pit8253::kModeRateGenerator);
+}
+
+TEST(Notes, TheMachineSaysEachOnceAndTheSinkGetsEarlierOnes) {
+  Notes notes;
+  notes.Note("a");
+  notes.Note("a");
+  std::vector<std::string> sunk;
+  notes.SetSink([&](const std::string& text) { sunk.push_back(text); });
+  notes.Note("b");
+  notes.Note("a");
+  EXPECT_EQ(sunk, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Pit8253, ChannelZeroRunsAtTheBiosRate) {
