@@ -138,9 +138,6 @@ uint64_t ParseBytes(std::string_view text, bool& ok) {
 std::string AdapterOptionName(AdapterType type) {
   return NameOf(kAdapters, type);
 }
-std::string RomOptionName(RomType rom) {
-  return NameOf(kRoms, rom);
-}
 
 std::filesystem::path DefaultDriveCFolder() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {

@@ -49,8 +49,7 @@ std::filesystem::path DefaultDriveCFolder();
 // "24bit" (null when the variable is not set). --true-colour asks for it regardless.
 bool TerminalSaysTrueColour(const char* colorterm);
 
-// Names as the options spell them: "vga", "ega-mono"; "6.22"; "compaq".
+// Names as the options spell them: "vga", "ega-mono".
 std::string AdapterOptionName(AdapterType type);
-std::string RomOptionName(RomType rom);
 
 }  // namespace pc::host
