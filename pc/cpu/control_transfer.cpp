@@ -31,8 +31,8 @@ uint32_t Cpu::ExecuteGroup5(uint8_t op, uint32_t clocks) {
       r.ip = target;
       return clocks + (reg ? timing::kCallReg : timing::kCallMem);
     }
-    case 3: {  // CALL far m16:16 (a register operand reads as memory at offset 4 of DS... as
-               // the chip has no far register, it takes the register's number as an offset)
+    case 3: {  // CALL far m16:16; a register operand names no far pointer: here it reads
+               // the one at 0000:0000h
       const uint16_t ip = Read16(m.segment, m.offset);
       const uint16_t cs = Read16(m.segment, static_cast<uint16_t>(m.offset + 2));
       PushWord(r.cs);
