@@ -64,7 +64,7 @@ class Session {
       if (target > driver_.now()) driver_.RunFor(std::min(target - driver_.now(), Pacer::kMaxRun));
       FollowSpeaker();
       TypeBootCommandWhenReady();
-      Draw();
+      if (Draw()) pacer.NoteActivity(WallClock::now());
       Wait(pacer.SleepFor(driver_.now(), WallClock::now()));
     }
     return status_;
@@ -92,7 +92,8 @@ class Session {
     }
   }
 
-  void Draw() {
+  // Whether anything was written.
+  bool Draw() {
     const DisplayedScreen screen = driver_.Screen();
     StatusInfo status;
     status.adapter = setup_.adapter_name;
@@ -113,6 +114,7 @@ class Session {
     }
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
+    return !out.empty();
   }
 
   void Wait(std::chrono::milliseconds sleep) {
