@@ -36,10 +36,14 @@ void Driver::ThreadMain() {
   cv_.notify_all();
 }
 
+// Each side notifies with the mutex released, so that the woken thread does not wake only
+// to block on it again: a hand-off costs one wake-up each way.
 void Driver::HandToHost() {
   std::unique_lock lock(mutex_);
   machine_turn_ = false;
+  lock.unlock();
   cv_.notify_all();
+  lock.lock();
   cv_.wait(lock, [this] { return machine_turn_; });
   if (power_off_) throw PowerOff();
 }
@@ -52,7 +56,9 @@ void Driver::RunMachine() {
   }
   std::unique_lock lock(mutex_);
   machine_turn_ = true;
+  lock.unlock();
   cv_.notify_all();
+  lock.lock();
   cv_.wait(lock, [this] { return !machine_turn_; });
   if (finished_ && fault_) std::rethrow_exception(fault_);
 }

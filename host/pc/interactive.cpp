@@ -64,7 +64,7 @@ class Session {
       if (target > driver_.now()) driver_.RunFor(std::min(target - driver_.now(), Pacer::kMaxRun));
       FollowSpeaker();
       TypeBootCommandWhenReady();
-      Draw();
+      if (Draw()) pacer.NoteActivity(WallClock::now());
       Wait(pacer.SleepFor(driver_.now(), WallClock::now()));
     }
     return status_;
@@ -92,7 +92,8 @@ class Session {
     }
   }
 
-  void Draw() {
+  // Whether anything was written.
+  bool Draw() {
     const DisplayedScreen screen = driver_.Screen();
     StatusInfo status;
     status.adapter = setup_.adapter_name;
@@ -108,11 +109,13 @@ class Session {
                         : now < started_ + kStartNoteTime + kStartNoteFadeTime ? Fade::kDim
                                                                                : Fade::kGone;
     status.keyboard = std::string(negotiation_.Name());
+    status.halted = driver_.machine().cpu().halted();
     if (const std::vector<std::string> notes = driver_.machine().notes().all(); !notes.empty()) {
       status.note = notes.back();
     }
     const std::string out = frame_.Draw(screen, status);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
+    return !out.empty();
   }
 
   void Wait(std::chrono::milliseconds sleep) {

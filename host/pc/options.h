@@ -23,6 +23,8 @@ struct PcOptions {
   bool headless = false;
   std::string script;  // headless: a file, or "-" for standard input
   bool true_colour = false;
+  uint64_t cpu_hz = kDefaultCpuHz;  // --cpu-mhz
+  unsigned trace_topics = 0;        // --trace
 };
 
 // What parsing gave: options to run with, or a text to print (help on standard output,

@@ -32,13 +32,34 @@ TEST(Pacer, AKeyLetsTheMachineRunABitFurtherAheadButNotWithoutBound) {
   EXPECT_EQ(pacer.Target(Pacer::kMaxLead, w0, true), Pacer::kMaxLead);
 }
 
+// Quiet for a while, it runs longer slices; a key, or anything shown, ends that, and the
+// key still gets its burst though the machine is a long slice ahead.
+TEST(Pacer, AQuietMachineRunsLongerSlicesUntilSomethingHappens) {
+  const auto w0 = Pacer::WallClock::time_point{} + std::chrono::hours(1);
+  Pacer pacer(0, w0);
+  EXPECT_EQ(pacer.Slice(w0), Pacer::kSlice);
+  EXPECT_EQ(pacer.Slice(w0 + Pacer::kIdleAfter - milliseconds(1)), Pacer::kSlice);
+  const auto quiet = w0 + Pacer::kIdleAfter;
+  const PitTicks matched = pacer.VirtualAt(quiet);
+  const PitTicks ahead = pacer.Target(matched, quiet, false);
+  EXPECT_EQ(ahead, matched + Pacer::kIdleSlice);
+  EXPECT_EQ(pacer.SleepFor(ahead, quiet), milliseconds(50));
+  EXPECT_EQ(pacer.Target(ahead, quiet, true), ahead + Pacer::kInputBurst);
+  EXPECT_EQ(pacer.Slice(quiet), Pacer::kSlice);
+  const auto later = quiet + Pacer::kIdleAfter;
+  EXPECT_EQ(pacer.Slice(later), Pacer::kIdleSlice);
+  pacer.NoteActivity(later);
+  EXPECT_EQ(pacer.Slice(later), Pacer::kSlice);
+}
+
 TEST(Pacer, AMachineFarBehindIsResynchronisedInsteadOfRacing) {
   const auto w0 = Pacer::WallClock::time_point{} + std::chrono::hours(1);
   Pacer pacer(0, w0);
   // The host was stopped for five seconds.
   const auto later = w0 + std::chrono::seconds(5);
   const PitTicks machine = TicksFromMilliseconds(10);
-  EXPECT_EQ(pacer.Target(machine, later, false), machine + Pacer::kSlice);
+  // Nothing happened in those five seconds: an idle slice.
+  EXPECT_EQ(pacer.Target(machine, later, false), machine + Pacer::kIdleSlice);
   EXPECT_EQ(pacer.VirtualAt(later), machine);
   // A small lag is made up.
   Pacer behind(0, w0);
