@@ -11,11 +11,11 @@ namespace pc {
 namespace {
 constexpr PitTicks kNever = ~PitTicks{0};
 constexpr uint32_t kConventionalTop = 0xA0000;
-constexpr uint32_t kVideoWindow = 0xA0000;
+constexpr uint32_t kVideoWindow = uint32_t{video_memory::kGraphicsSegment} << 4;
 constexpr uint32_t kVideoWindowSize = 0x20000;
 constexpr uint32_t kGraphicsWindowSize = 0x10000;
-constexpr uint32_t kMonoText = 0xB0000;
-constexpr uint32_t kColorText = 0xB8000;
+constexpr uint32_t kMonoText = uint32_t{video_memory::kMonoTextSegment} << 4;
+constexpr uint32_t kColorText = uint32_t{video_memory::kColorTextSegment} << 4;
 constexpr uint32_t kMonoTextSize = 0x1000;
 constexpr uint32_t kColorWindowSize = 0x8000;
 constexpr uint32_t kSystemRom = 0xF0000;

@@ -5,6 +5,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data_area.h"
+#include "pc/bios/video_modes.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -13,9 +14,6 @@ namespace {
 constexpr uint8_t kIdle = 0x00;
 constexpr uint8_t kInProgress = 0x01;
 constexpr PitTicks kTimePerCharacter = TicksFromMicroseconds(200);
-constexpr uint8_t kMonoMode = 7;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColorSegment = 0xB800;
 }  // namespace
 
 void InstallPrintScreen(Machine& m, CodeArea& code) {
@@ -30,7 +28,8 @@ void InstallPrintScreen(Machine& m, CodeArea& code) {
     const int cols = mem.ReadWord(bda::At(bda::kColumns));
     const uint8_t last_row = mem.ReadByte(bda::At(bda::kRowsMinusOne));
     const int rows = last_row == 0 ? 25 : last_row + 1;
-    const uint16_t segment = mode == kMonoMode ? kMonoSegment : kColorSegment;
+    const uint16_t segment =
+        mode == video::kMonoTextMode ? video::kMonoTextSegment : video::kColorTextSegment;
     const uint16_t page_offset = mem.ReadWord(bda::At(bda::kPageOffset));
     for (int row = 0; row < rows; ++row) {
       std::string line;

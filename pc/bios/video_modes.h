@@ -10,9 +10,9 @@
 
 namespace pc::video {
 
-inline constexpr uint16_t kMonoTextSegment = 0xB000;
-inline constexpr uint16_t kColorTextSegment = 0xB800;
-inline constexpr uint16_t kGraphicsSegment = 0xA000;
+using video_memory::kColorTextSegment;
+using video_memory::kGraphicsSegment;
+using video_memory::kMonoTextSegment;
 inline constexpr uint8_t kColor80TextMode = 0x03;
 inline constexpr uint8_t kMonoTextMode = 0x07;
 inline constexpr uint8_t kMaxPages = 8;

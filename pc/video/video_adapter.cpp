@@ -41,7 +41,6 @@ const Raster& RasterFor(AdapterType type) {
   }
 }
 
-constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint8_t kMonoTextMode = 0x07;
 constexpr uint8_t kMonoGraphicsMode = 0x0F;
 constexpr uint16_t kMonoPortsFirst = 0x3B0;
@@ -89,7 +88,7 @@ std::string AdapterName(AdapterType type) {
 VideoAdapter::VideoAdapter(AdapterType type, const VirtualClock& clock, Memory& memory)
     : type_(type), clock_(clock), memory_(memory) {
   if (type == AdapterType::kMda || type == AdapterType::kEgaMono) {
-    mode_ = HardwareMode{kMonoTextMode, true, 80, 25, 14, kMonoSegment, true};
+    mode_ = HardwareMode{kMonoTextMode, true, 80, 25, 14, video_memory::kMonoTextSegment, true};
   }
 }
 

@@ -21,6 +21,13 @@ enum class AdapterType : uint8_t { kMda, kCga, kEgaColor, kEgaMono, kVga, kMcga 
 
 std::string AdapterName(AdapterType type);
 
+// Where the adapters' memory answers the CPU.
+namespace video_memory {
+inline constexpr uint16_t kGraphicsSegment = 0xA000;
+inline constexpr uint16_t kMonoTextSegment = 0xB000;
+inline constexpr uint16_t kColorTextSegment = 0xB800;
+}  // namespace video_memory
+
 namespace video_port {
 inline constexpr uint16_t kMonoCrtcIndex = 0x3B4;
 inline constexpr uint16_t kMonoCrtcData = 0x3B5;
@@ -95,7 +102,7 @@ struct HardwareMode {
   int cols = 80;
   int rows = 25;
   int char_height = 16;
-  uint16_t segment = 0xB800;  // where the CRT controller's address 0 lies
+  uint16_t segment = video_memory::kColorTextSegment;  // where the CRT controller's address 0 lies
   bool blink_enabled = true;
 };
 
