@@ -1,7 +1,8 @@
 // The snapshot path of qview: a file's bytes become the screen QVIEW shows (as many as a
 // snapshot holds; a short file is padded here so that every renderer runs), and that
 // screen goes to every output: ANSI, text, HTML with the rest of the input as its title,
-// and the PNG raster in 80 and 40 columns. Names, as messages print them, are made safe.
+// and the PNG raster in 80 columns (eight- and nine-dot cells) and in 40. Names, as
+// messages print them, are made safe.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   pc::qview::IndexedImage raster = pc::qview::RasterizeScreen(screen, Font());
   (void)pc::qview::EncodePng(raster, pc::render::palette::kCga);
+  // Nine-dot cells, as a VGA draws them: the ninth dot of the line-drawing characters.
+  pc::qview::RasterizeScreen(screen, Font(), pc::qview::kNineDotCells, raster);
+  if (raster.width != 720) std::abort();
   screen.cols = 40;
   screen.cells.resize(static_cast<size_t>(screen.cols * screen.rows));
   pc::qview::RasterizeScreen(screen, Font(), raster);

@@ -17,7 +17,6 @@ class IoBus {
   void Map(uint16_t first, uint16_t last, PortReader reader, PortWriter writer);
   uint8_t In(uint16_t port) const;
   void Out(uint16_t port, uint8_t value) const;
-  bool IsMapped(uint16_t port) const { return slot_[port] != 0; }
 
  private:
   struct Handler {

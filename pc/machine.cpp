@@ -32,6 +32,8 @@ Machine::Machine(MachineConfig config)
       speaker_(clock_),
       video_(config_.adapter, clock_, memory_),
       firmware_(MakeFirmware(*this)) {
+  clock_.SetCpuHz(config_.cpu_hz);
+  cpu_.trace().Enable(cpu_.trace().topics() | config_.trace_topics);
   WireBoard(*this);
 }
 

@@ -15,6 +15,11 @@ struct MachineConfig {
   AdapterType adapter = AdapterType::kVga;
   RomType rom = RomType::kPlain;
   uint16_t memory_kb = 640;
+  // The CPU clock: instructions cost 8086 clocks at this rate.
+  uint64_t cpu_hz = kDefaultCpuHz;
+  // Trace topics (pc/cpu/trace.h) switched on from the start, beside any the environment
+  // variable names.
+  unsigned trace_topics = 0;
   // How long an INT 13h disk call keeps the BIOS busy (interrupts enabled meanwhile).
   PitTicks disk_call_time = TicksFromMilliseconds(15);
   // A TopView-compatible multitasker answers INT 10h FEh with this shadow segment.

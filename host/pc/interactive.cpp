@@ -109,6 +109,7 @@ class Session {
                         : now < started_ + kStartNoteTime + kStartNoteFadeTime ? Fade::kDim
                                                                                : Fade::kGone;
     status.keyboard = std::string(negotiation_.Name());
+    status.halted = driver_.machine().cpu().halted();
     if (const std::vector<std::string> notes = driver_.machine().notes().all(); !notes.empty()) {
       status.note = notes.back();
     }

@@ -41,6 +41,8 @@ MachineConfig BuildMachineConfig(const PcOptions& options) {
   MachineConfig config;
   config.adapter = options.adapter;
   config.rom = options.rom;
+  config.cpu_hz = options.cpu_hz;
+  config.trace_topics = options.trace_topics;
   config.boot = dos::MakeDosBoot(BuildDosConfig(options));
   return config;
 }

@@ -12,6 +12,7 @@
 
 #include "host/pc/exit_status.h"
 #include "host/render/cp437.h"
+#include "pc/cpu/trace.h"
 
 namespace pc::host {
 
@@ -137,9 +138,6 @@ uint64_t ParseBytes(std::string_view text, bool& ok) {
 std::string AdapterOptionName(AdapterType type) {
   return NameOf(kAdapters, type);
 }
-std::string RomOptionName(RomType rom) {
-  return NameOf(kRoms, rom);
-}
 
 std::filesystem::path DefaultDriveCFolder() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
@@ -217,6 +215,17 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--true-colour,--true-color", opts.true_colour,
                "Exact CGA colours (24-bit) instead of the terminal's 16-colour palette; "
                "the default when COLORTERM is truecolor or 24bit");
+  double cpu_mhz = 0;
+  app.add_option("--cpu-mhz", cpu_mhz,
+                 "The CPU clock in MHz (default 4.77, the PC's); the timer keeps real time")
+      ->type_name("MHZ")
+      ->check(CLI::Range(0.01, 10000.0));
+  std::string trace;
+  app.add_option("--trace", trace,
+                 "Trace to standard error: instructions, interrupts, ports, dos (comma-"
+                 "separated) or all; also from the " +
+                     std::string(kTraceEnvironment) + " environment variable")
+      ->type_name("TOPICS");
   auto* headless =
       app.add_flag("--headless", opts.headless, "Run without a terminal, following --script");
   app.add_option("--script", opts.script, "The headless script; - for standard input")
@@ -238,6 +247,12 @@ OptionsOutcome ParseOptions(int argc, const char* const* argv) {
                           true, exit_status::kUsage};
   };
   if (opts.headless && opts.script.empty()) return fail("--headless needs --script FILE");
+  if (cpu_mhz > 0) opts.cpu_hz = static_cast<uint64_t>(cpu_mhz * 1e6);
+  if (!trace.empty()) {
+    const auto topics = Trace::ParseTopics(trace);
+    if (!topics) return fail("--trace: unknown topic in \"" + trace + "\"");
+    opts.trace_topics = *topics;
+  }
   // The command is typed into the shell's DOS input line, so it must fit there and be
   // made of keys the PC has; a longer one would lose its Enter to the full line.
   const std::string run_keys = render::Utf8ToCp437(opts.boot_command, kNoCp437Character);

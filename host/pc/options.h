@@ -23,6 +23,8 @@ struct PcOptions {
   bool headless = false;
   std::string script;  // headless: a file, or "-" for standard input
   bool true_colour = false;
+  uint64_t cpu_hz = kDefaultCpuHz;  // --cpu-mhz
+  unsigned trace_topics = 0;        // --trace
 };
 
 // What parsing gave: options to run with, or a text to print (help on standard output,
@@ -47,8 +49,7 @@ std::filesystem::path DefaultDriveCFolder();
 // "24bit" (null when the variable is not set). --true-colour asks for it regardless.
 bool TerminalSaysTrueColour(const char* colorterm);
 
-// Names as the options spell them: "vga", "ega-mono"; "6.22"; "compaq".
+// Names as the options spell them: "vga", "ega-mono".
 std::string AdapterOptionName(AdapterType type);
-std::string RomOptionName(RomType rom);
 
 }  // namespace pc::host

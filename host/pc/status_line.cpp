@@ -19,7 +19,7 @@ constexpr std::string_view kArmedHelp =
 std::string MachineText(const StatusInfo& info) {
   char mode[16];
   std::snprintf(mode, sizeof mode, " mode %02Xh", static_cast<unsigned>(info.bios_mode));
-  return info.adapter + mode;
+  return info.adapter + mode + (info.halted ? " HALTED" : "");
 }
 
 std::string ScreenText(const StatusInfo& info) {

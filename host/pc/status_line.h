@@ -24,6 +24,7 @@ struct StatusInfo {
   bool prefix_armed = false;        // Ctrl-] was pressed; the next key is ours
   bool keys_asked = false;          // Ctrl-] and a key that is none of ours: list them
   std::string keyboard;             // how keys are read: "kitty keys", "xterm keys"
+  bool halted = false;              // the CPU stopped at HLT with interrupts disabled
   std::string note;                 // the latest thing a program asked that the PC lacks
   Fade start_note = Fade::kGone;    // the quit key's note, where no status shows
   bool operator==(const StatusInfo&) const = default;

@@ -33,12 +33,6 @@ void KeyboardServices::InitDataArea() {
   WriteBda(bda::kAltKeypad, 0);
 }
 
-bool KeyboardServices::StoreKey(uint16_t key_word) {
-  if (buffer_.Put(key_word)) return true;
-  FullBufferBeep();
-  return false;
-}
-
 void KeyboardServices::FullBufferBeep() {
   BiosOf(m_).Beep(kFullBufferBeepDivisor, kFullBufferBeepTime);
 }

@@ -21,9 +21,6 @@ class KeyboardServices {
   // The data area fields at power-on: empty buffer, no shift keys down.
   void InitDataArea();
 
-  // Adds a key word at the buffer's tail; false (and a beep) when it is full.
-  bool StoreKey(uint16_t key_word);
-
  private:
   // INT 09h, in keyboard_interrupt.cpp. Every path ends with one end-of-interrupt; the
   // paths that must let other interrupts in first send it early and say so in `eoi_sent`.

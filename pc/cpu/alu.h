@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/cpu/inline.h"
 #include "pc/cpu/registers.h"
 
 namespace pc::alu {
@@ -27,13 +28,13 @@ struct Width {
 
 // SF, ZF and PF of a result (PF from its low byte only, as on every x86).
 template <int kBits>
-inline uint16_t Szp(uint32_t result) {
+PC_CPU_INLINE uint16_t Szp(uint32_t result) {
   return static_cast<uint16_t>(kParity[result & 0xFF] | (result == 0 ? flag::kZero : 0) |
                                ((result & Width<kBits>::kSign) ? flag::kSign : 0));
 }
 
 template <int kBits>
-inline uint32_t Add(uint16_t& flags, uint32_t a, uint32_t b, uint32_t carry) {
+PC_CPU_INLINE uint32_t Add(uint16_t& flags, uint32_t a, uint32_t b, uint32_t carry) {
   const uint32_t wide = a + b + carry;
   const uint32_t result = wide & Width<kBits>::kMask;
   uint16_t f = static_cast<uint16_t>(flags & ~flag::kArithmetic);
@@ -45,7 +46,7 @@ inline uint32_t Add(uint16_t& flags, uint32_t a, uint32_t b, uint32_t carry) {
 }
 
 template <int kBits>
-inline uint32_t Sub(uint16_t& flags, uint32_t a, uint32_t b, uint32_t borrow) {
+PC_CPU_INLINE uint32_t Sub(uint16_t& flags, uint32_t a, uint32_t b, uint32_t borrow) {
   const uint32_t wide = a - b - borrow;
   const uint32_t result = wide & Width<kBits>::kMask;
   uint16_t f = static_cast<uint16_t>(flags & ~flag::kArithmetic);
@@ -58,14 +59,14 @@ inline uint32_t Sub(uint16_t& flags, uint32_t a, uint32_t b, uint32_t borrow) {
 
 // AND, OR, XOR, TEST: CF and OF cleared (AF too, as the 8086 leaves it).
 template <int kBits>
-inline uint32_t Logic(uint16_t& flags, uint32_t result) {
+PC_CPU_INLINE uint32_t Logic(uint16_t& flags, uint32_t result) {
   flags = static_cast<uint16_t>((flags & ~flag::kArithmetic) | Szp<kBits>(result));
   return result;
 }
 
 // INC and DEC keep CF.
 template <int kBits>
-inline uint32_t Inc(uint16_t& flags, uint32_t a) {
+PC_CPU_INLINE uint32_t Inc(uint16_t& flags, uint32_t a) {
   const uint16_t carry = flags & flag::kCarry;
   const uint32_t result = Add<kBits>(flags, a, 1, 0);
   flags = static_cast<uint16_t>((flags & ~flag::kCarry) | carry);
@@ -73,7 +74,7 @@ inline uint32_t Inc(uint16_t& flags, uint32_t a) {
 }
 
 template <int kBits>
-inline uint32_t Dec(uint16_t& flags, uint32_t a) {
+PC_CPU_INLINE uint32_t Dec(uint16_t& flags, uint32_t a) {
   const uint16_t carry = flags & flag::kCarry;
   const uint32_t result = Sub<kBits>(flags, a, 1, 0);
   flags = static_cast<uint16_t>((flags & ~flag::kCarry) | carry);
@@ -85,7 +86,7 @@ inline uint32_t Dec(uint16_t& flags, uint32_t a) {
 inline constexpr unsigned kCmp = 7;
 
 template <int kBits>
-inline uint32_t Operate(unsigned op, uint16_t& flags, uint32_t a, uint32_t b) {
+PC_CPU_INLINE uint32_t Operate(unsigned op, uint16_t& flags, uint32_t a, uint32_t b) {
   switch (op) {
     case 0:
       return Add<kBits>(flags, a, b, 0);

@@ -6,21 +6,22 @@
 #pragma once
 
 #include "pc/cpu/cpu.h"
+#include "pc/cpu/inline.h"
 #include "pc/memory.h"
 
 namespace pc {
 
 namespace bus {
-inline uint32_t Linear(uint16_t segment, uint16_t offset) {
+PC_CPU_INLINE uint32_t Linear(uint16_t segment, uint16_t offset) {
   return ((uint32_t{segment} << 4) + offset) & kAddressMask;
 }
 }  // namespace bus
 
-inline uint8_t Cpu::Read8(uint16_t segment, uint16_t offset) const {
+PC_CPU_INLINE uint8_t Cpu::Read8(uint16_t segment, uint16_t offset) const {
   return mem_.BusRead(bus::Linear(segment, offset));
 }
 
-inline uint16_t Cpu::Read16(uint16_t segment, uint16_t offset) const {
+PC_CPU_INLINE uint16_t Cpu::Read16(uint16_t segment, uint16_t offset) const {
   const uint32_t a = bus::Linear(segment, offset);
   uint16_t value;
   if (offset != 0xFFFF && mem_.BusReadWord(a, value)) return value;
@@ -29,11 +30,11 @@ inline uint16_t Cpu::Read16(uint16_t segment, uint16_t offset) const {
       (mem_.BusRead(bus::Linear(segment, static_cast<uint16_t>(offset + 1))) << 8));
 }
 
-inline void Cpu::Write8(uint16_t segment, uint16_t offset, uint8_t value) {
+PC_CPU_INLINE void Cpu::Write8(uint16_t segment, uint16_t offset, uint8_t value) {
   mem_.BusWrite(bus::Linear(segment, offset), value);
 }
 
-inline void Cpu::Write16(uint16_t segment, uint16_t offset, uint16_t value) {
+PC_CPU_INLINE void Cpu::Write16(uint16_t segment, uint16_t offset, uint16_t value) {
   const uint32_t a = bus::Linear(segment, offset);
   if (offset != 0xFFFF && mem_.BusWriteWord(a, value)) return;
   mem_.BusWrite(a, static_cast<uint8_t>(value));
@@ -41,15 +42,15 @@ inline void Cpu::Write16(uint16_t segment, uint16_t offset, uint16_t value) {
                 static_cast<uint8_t>(value >> 8));
 }
 
-inline uint8_t Cpu::ReadRm8(const ModRm& m) const {
+PC_CPU_INLINE uint8_t Cpu::ReadRm8(const ModRm& m) const {
   return m.IsRegister() ? r.Reg8(m.rm) : Read8(m.segment, m.offset);
 }
 
-inline uint16_t Cpu::ReadRm16(const ModRm& m) const {
+PC_CPU_INLINE uint16_t Cpu::ReadRm16(const ModRm& m) const {
   return m.IsRegister() ? r.Reg16(m.rm) : Read16(m.segment, m.offset);
 }
 
-inline void Cpu::WriteRm8(const ModRm& m, uint8_t value) {
+PC_CPU_INLINE void Cpu::WriteRm8(const ModRm& m, uint8_t value) {
   if (m.IsRegister()) {
     r.Reg8(m.rm) = value;
   } else {
@@ -57,7 +58,7 @@ inline void Cpu::WriteRm8(const ModRm& m, uint8_t value) {
   }
 }
 
-inline void Cpu::WriteRm16(const ModRm& m, uint16_t value) {
+PC_CPU_INLINE void Cpu::WriteRm16(const ModRm& m, uint16_t value) {
   if (m.IsRegister()) {
     r.Reg16(m.rm) = value;
   } else {
@@ -67,12 +68,12 @@ inline void Cpu::WriteRm16(const ModRm& m, uint16_t value) {
 
 // PUSH SP on the 8086 pushes the value SP has after the decrement: the decrement comes
 // first, the register is read after.
-inline void Cpu::PushWord(uint16_t value) {
+PC_CPU_INLINE void Cpu::PushWord(uint16_t value) {
   r.sp = static_cast<uint16_t>(r.sp - 2);
   Write16(r.ss, r.sp, value);
 }
 
-inline uint16_t Cpu::PopWord() {
+PC_CPU_INLINE uint16_t Cpu::PopWord() {
   const uint16_t value = Read16(r.ss, r.sp);
   r.sp = static_cast<uint16_t>(r.sp + 2);
   return value;

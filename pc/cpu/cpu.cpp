@@ -227,6 +227,11 @@ class ExpectedReturn {
 };
 }  // namespace
 
+PC_CPU_INLINE void Cpu::BetweenInstructions() {
+  if (clock_.now() >= m_.next_event()) m_.ServiceEvents();
+  if (intr_ && !(hold_ & kHoldInterrupts) && r.interrupts_enabled()) TakeHardwareInterrupt();
+}
+
 void Cpu::RunUntilReturn(uint16_t ss, uint16_t sp) {
   ExpectedReturn expected(expect_ss_, expect_sp_, returned_, ss, sp);
   while (!returned_) {
@@ -235,7 +240,7 @@ void Cpu::RunUntilReturn(uint16_t ss, uint16_t sp) {
       WaitWhileHalted();
       continue;
     }
-    Execute();
+    Execute(false);
   }
 }
 
@@ -287,7 +292,7 @@ void Cpu::ExecuteNative() {
     // Bytes that only look like a stub: POP CS, as the chip would take them.
     r.ip = static_cast<uint16_t>(r.ip + 1);
     r.cs = PopWord();
-    hold_interrupts_ = true;
+    hold_ = kHoldInterrupts | kHoldTrap;
     clock_.AdvanceCpuClocks(timing::kPopReg);
     return;
   }

@@ -97,8 +97,8 @@ class Cpu {
   Trace& trace() { return trace_; }
 
  private:
-  // One instruction with its prefixes (execute.cpp).
-  void Execute();
+  // Instructions with their prefixes, one or as many as run without a break (execute.cpp).
+  void Execute(bool single);
   // The state of the instruction being executed: where it began and its prefixes.
   struct Decoded {
     uint16_t start_ip = 0;
@@ -165,9 +165,12 @@ class Cpu {
   VirtualClock& clock_;
   Decoded d_;
   bool intr_ = false;
-  // No interrupt and no trap after this instruction: it loaded a segment register (the
-  // next one usually loads SP) or it is an interrupted string instruction's restart.
-  bool hold_interrupts_ = false;
+  // Set by an instruction that holds what would follow it for one more instruction: a
+  // segment register load holds interrupts and the trap (the next instruction usually
+  // loads SP), STI holds interrupts.
+  static constexpr uint8_t kHoldInterrupts = 1;
+  static constexpr uint8_t kHoldTrap = 2;
+  uint8_t hold_ = 0;
   bool halted_ = false;
   // Set by the return stub when control is back with the stack a waiting caller expects.
   bool returned_ = false;

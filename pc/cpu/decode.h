@@ -18,13 +18,13 @@ inline constexpr uint32_t kOverride = 2;            // a segment override prefix
 inline constexpr uint32_t kBaseIndexDisplaced = 4;  // both registers and a displacement
 }  // namespace ea_clocks
 
-inline uint8_t Cpu::FetchByte() {
+PC_CPU_INLINE uint8_t Cpu::FetchByte() {
   const uint8_t b = Read8(r.cs, r.ip);
   r.ip = static_cast<uint16_t>(r.ip + 1);
   return b;
 }
 
-inline uint16_t Cpu::FetchWord() {
+PC_CPU_INLINE uint16_t Cpu::FetchWord() {
   const uint16_t w = Read16(r.cs, r.ip);
   r.ip = static_cast<uint16_t>(r.ip + 2);
   return w;
@@ -32,11 +32,11 @@ inline uint16_t Cpu::FetchWord() {
 
 // The segment an operand uses: its default (DS, or SS for BP-based forms and the stack)
 // unless a prefix overrides it.
-inline uint16_t Cpu::DefaultSegment(unsigned seg) const {
+PC_CPU_INLINE uint16_t Cpu::DefaultSegment(unsigned seg) const {
   return d_.segment >= 0 ? r.Seg(static_cast<unsigned>(d_.segment)) : r.Seg(seg);
 }
 
-inline Cpu::ModRm Cpu::DecodeModRm(uint32_t& clocks) {
+PC_CPU_INLINE Cpu::ModRm Cpu::DecodeModRm(uint32_t& clocks) {
   const uint8_t b = FetchByte();
   ModRm m;
   m.mod = static_cast<uint8_t>(b >> 6);

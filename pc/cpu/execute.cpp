@@ -52,10 +52,14 @@ inline uint16_t SignExtend(uint8_t b) {
 
 void Cpu::ExecuteInstruction() {
   halted_ = false;
-  Execute();
+  Execute(true);
 }
 
-void Cpu::Execute() {
+// Executes instructions until something needs the run loop: an event due, an interrupt
+// requested, a halt, control back at a native caller; or after one, when `single`. The
+// loop is here, beside the switch, so that an instruction costs no call.
+void Cpu::Execute(bool single) {
+next_instruction:
   if (trace_.on(trace_topic::kInstructions)) {
     trace_.Line(FarPtr(r.cs, r.ip).ToString() + "  " + Disassemble(mem_, FarPtr(r.cs, r.ip)).text +
                 "  " + r.ToString());
@@ -63,7 +67,7 @@ void Cpu::Execute() {
   // A trap flag set when the instruction begins single-steps it (POPF setting TF traps
   // only after the next instruction).
   const bool trap = r.flags & flag::kTrap;
-  hold_interrupts_ = false;
+  hold_ = 0;
   d_.start_ip = r.ip;
   d_.segment = -1;
   d_.rep = 0;
@@ -202,7 +206,7 @@ decoded:
     case 0x17:
     case 0x1F:
       r.Seg((op >> 3) & 3) = PopWord();
-      hold_interrupts_ = true;
+      hold_ = kHoldInterrupts | kHoldTrap;
       clocks += timing::kPopReg;
       break;
     case opcode::kPopCs:
@@ -210,10 +214,11 @@ decoded:
         r.ip = d_.start_ip;
         ExecuteNative();
         ++instructions_;
-        return;
+        if (single || returned_) return;
+        goto check;
       }
       r.cs = PopWord();
-      hold_interrupts_ = true;
+      hold_ = kHoldInterrupts | kHoldTrap;
       clocks += timing::kPopReg;
       break;
 
@@ -414,7 +419,7 @@ decoded:
     case 0x8E: {  // MOV sreg, r/m16 (MOV CS too, on the 8086)
       const ModRm m = DecodeModRm(clocks);
       r.Seg(m.reg) = ReadRm16(m);
-      hold_interrupts_ = true;
+      hold_ = kHoldInterrupts | kHoldTrap;
       clocks += m.IsRegister() ? timing::kMovRegReg : timing::kMovRegMem;
       break;
     }
@@ -698,6 +703,9 @@ decoded:
       clocks += timing::kFlagOp;
       break;
     case opcode::kSti:
+      // Interrupts come in only after the next instruction (so STI; IRET or STI; HLT
+      // cannot be split).
+      if (!r.interrupts_enabled()) hold_ = kHoldInterrupts;
       Sti();
       clocks += timing::kFlagOp;
       break;
@@ -718,7 +726,11 @@ decoded:
   }
   clock_.AdvanceCpuClocks(clocks);
   ++instructions_;
-  if (trap && !hold_interrupts_) EnterInterrupt(kSingleStepVector);
+  if (trap && !(hold_ & kHoldTrap)) EnterInterrupt(kSingleStepVector);
+  if (single) return;
+check:
+  if (halted_ || clock_.now() >= m_.next_event() || (intr_ && r.interrupts_enabled())) return;
+  goto next_instruction;
 }
 
 }  // namespace pc

@@ -75,9 +75,4 @@ void Cpu::WaitWhileHalted() {
   }
 }
 
-void Cpu::BetweenInstructions() {
-  if (clock_.now() >= m_.next_event()) m_.ServiceEvents();
-  if (intr_ && !hold_interrupts_ && r.interrupts_enabled()) TakeHardwareInterrupt();
-}
-
 }  // namespace pc

@@ -43,6 +43,20 @@ constexpr uint8_t kNotReady = 0x00;
 constexpr uint16_t kConLineCapacity = 128;
 constexpr uint8_t kStdin = 0;
 constexpr uint8_t kStdout = 1;
+
+// The scan codes of the keys the line editor knows.
+namespace scan {
+constexpr uint8_t kF1 = 0x3B;
+constexpr uint8_t kF2 = 0x3C;
+constexpr uint8_t kF3 = 0x3D;
+constexpr uint8_t kF4 = 0x3E;
+constexpr uint8_t kF5 = 0x3F;
+constexpr uint8_t kF6 = 0x40;
+constexpr uint8_t kLeft = 0x4B;
+constexpr uint8_t kRight = 0x4D;
+constexpr uint8_t kInsert = 0x52;
+constexpr uint8_t kDelete = 0x53;
+}  // namespace scan
 }  // namespace
 
 std::optional<uint16_t> DosConsole::PollKey() {
@@ -240,58 +254,34 @@ bool DosConsole::LineInputEnded() {
 }
 
 // The line editor of function 0Ah and of cooked CON reads. `capacity` counts the final
-// CR, so capacity - 1 characters fit; more ring the bell. Backspace rubs out what the last
-// character showed (a tab's spaces, a control character's two cells), Esc abandons the
-// line and starts again on the next one. Extended keys (the template keys) are ignored.
-// Standard input redirected from a file ends the line at the end of the file (a line of
-// its own is then one Ctrl-Z, the end-of-file mark), rather than read Ctrl-Zs for ever.
-std::string DosConsole::ReadLine(uint8_t capacity, bool on_device) {
+// CR, so capacity - 1 characters fit; more ring the bell, and Enter still ends the line.
+// Backspace (and Left) rubs out what the last character showed (a tab's spaces, a control
+// character's two cells). The template, the line before, is edited as DOS does: F1 (and
+// Right) copies its next character, F2 x copies up to the next x, F3 copies the rest, F4
+// x skips up to the next x, Del skips one, Ins toggles inserting (typing then leaves the
+// template where it is), F5 makes the line typed so far the template ("@" and a new line),
+// F6 puts in a Ctrl-Z, Esc abandons the line ("\" and a new line). Other extended keys
+// are ignored. Standard input redirected from a file ends the line at the end of the
+// file (a line of its own is then one Ctrl-Z, the end-of-file mark), rather than read
+// Ctrl-Zs for ever. The keys come from standard input and the echo goes to standard output
+// (for function 0Ah), or from the keyboard to the screen (for a read of the CON device).
+std::string DosConsole::ReadLine(uint8_t capacity, std::string_view previous, bool on_device) {
   struct Source {
     bool& flag;
     const bool before;
     Source(bool& f, bool now) : flag(f), before(f) { flag = now; }
     ~Source() { flag = before; }
   } source(line_on_device_, on_device);
+  std::string templ(previous);
+  size_t at = 0;  // the template's next character
+  bool inserting = false;
   std::string line;
   std::vector<uint8_t> widths;
   pending_scan_.reset();
-  for (;;) {
-    dos_.ChargeOperation();
-    if (LineInputEnded()) {
-      if (line.empty()) line.push_back(static_cast<char>(kEndOfFile));
-      return line;
-    }
-    const uint8_t ch = LineIn();
-    if (pending_scan_) {
-      pending_scan_.reset();
-      continue;
-    }
-    if (ch == kReturn) {
-      LineOut(kReturn, false);
-      return line;
-    }
-    if (ch == kBackspace || ch == kDelete) {
-      if (line.empty()) continue;
-      for (uint8_t i = 0; i < widths.back(); ++i) {
-        for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) LineOut(out, false);
-      }
-      line.pop_back();
-      widths.pop_back();
-      continue;
-    }
-    if (ch == kEscape) {
-      for (uint8_t out : {uint8_t{'\\'}, kReturn, kLineFeed}) LineOut(out, false);
-      line.clear();
-      widths.clear();
-      continue;
-    }
-    if (ch == kLineFeed) {
-      for (uint8_t out : {kReturn, kLineFeed}) LineOut(out, false);
-      continue;
-    }
+  auto put = [&](uint8_t ch) {
     if (line.size() + 1 >= capacity) {
       LineOut(kBell, false);
-      continue;
+      return false;
     }
     const uint8_t before = console_column_;
     if (ch < kFirstPrintable && ch != kTab) {
@@ -302,6 +292,106 @@ std::string DosConsole::ReadLine(uint8_t capacity, bool on_device) {
     const uint8_t shown = static_cast<uint8_t>(console_column_ - before);
     line.push_back(static_cast<char>(ch));
     widths.push_back(shown == 0 ? 1 : shown);
+    return true;
+  };
+  auto rub_out = [&] {
+    if (line.empty()) return;
+    for (uint8_t i = 0; i < widths.back(); ++i) {
+      for (uint8_t out : {kBackspace, uint8_t{' '}, kBackspace}) LineOut(out, false);
+    }
+    line.pop_back();
+    widths.pop_back();
+    if (at > 0) --at;
+  };
+  auto copy_template = [&](size_t end) {
+    while (at < std::min(end, templ.size()) && put(static_cast<uint8_t>(templ[at]))) ++at;
+  };
+  // The place of the next `ch` in the template after the current character.
+  auto next_in_template = [&](uint8_t ch) -> std::optional<size_t> {
+    if (at >= templ.size()) return std::nullopt;
+    const size_t found = templ.find(static_cast<char>(ch), at + 1);
+    if (found == std::string::npos) return std::nullopt;
+    return found;
+  };
+  auto new_line = [&](uint8_t mark) {
+    for (uint8_t out : {mark, kReturn, kLineFeed}) LineOut(out, false);
+    line.clear();
+    widths.clear();
+    at = 0;
+    inserting = false;
+  };
+  for (;;) {
+    dos_.ChargeOperation();
+    if (LineInputEnded()) {
+      if (line.empty()) line.push_back(static_cast<char>(kEndOfFile));
+      return line;
+    }
+    const uint8_t ch = LineIn();
+    if (pending_scan_) {
+      const uint8_t scan = *pending_scan_;
+      pending_scan_.reset();
+      switch (scan) {
+        case scan::kF1:
+        case scan::kRight:
+          copy_template(at + 1);
+          break;
+        case scan::kF2:
+        case scan::kF4: {
+          const uint8_t target = LineIn();
+          if (pending_scan_) {
+            pending_scan_.reset();
+            break;
+          }
+          const auto end = next_in_template(target);
+          if (!end) break;
+          if (scan == scan::kF2) {
+            copy_template(*end);
+          } else {
+            at = *end;
+          }
+          break;
+        }
+        case scan::kF3:
+          copy_template(templ.size());
+          break;
+        case scan::kF5:
+          templ = line;
+          new_line('@');
+          break;
+        case scan::kF6:
+          put(kEndOfFile);
+          break;
+        case scan::kInsert:
+          inserting = !inserting;
+          break;
+        case scan::kDelete:
+          if (at < templ.size()) ++at;
+          break;
+        case scan::kLeft:
+          rub_out();
+          break;
+        default:
+          break;
+      }
+      continue;
+    }
+    if (ch == kReturn) {
+      LineOut(kReturn, false);
+      return line;
+    }
+    if (ch == kBackspace || ch == kDelete) {
+      rub_out();
+      continue;
+    }
+    if (ch == kEscape) {
+      new_line('\\');
+      continue;
+    }
+    if (ch == kLineFeed) {
+      for (uint8_t out : {kReturn, kLineFeed}) LineOut(out, false);
+      continue;
+    }
+    if (put(ch) && !inserting && at < templ.size()) ++at;
   }
 }
 
@@ -310,7 +400,15 @@ void DosConsole::ServeBufferedInput(DosCall& c) {
   const FarPtr buffer(c.r.ds, c.r.dx);
   const uint8_t capacity = mem.ReadByte(buffer);
   if (capacity == 0) return;
-  const std::string line = ReadLine(capacity, false);
+  // What the buffer holds on entry (if it fits) is the template, as the caller left it.
+  std::string previous;
+  const uint8_t held = mem.ReadByte(buffer + 1);
+  if (held < capacity) {
+    for (uint8_t i = 0; i < held; ++i) {
+      previous.push_back(static_cast<char>(mem.ReadByte(buffer + static_cast<uint16_t>(2 + i))));
+    }
+  }
+  const std::string line = ReadLine(capacity, previous, false);
   mem.WriteByte(buffer + 1, static_cast<uint8_t>(line.size()));
   for (size_t i = 0; i < line.size(); ++i) {
     mem.WriteByte(buffer + static_cast<uint16_t>(2 + i), static_cast<uint8_t>(line[i]));
@@ -395,7 +493,7 @@ uint16_t DosConsole::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
     return count;
   }
   if (con_input_.empty()) {
-    std::string line = ReadLine(kConLineCapacity, true);
+    std::string line = ReadLine(kConLineCapacity, {}, true);
     ConsoleOut(kLineFeed, false);
     if (!line.empty() && static_cast<uint8_t>(line[0]) == kEndOfFile) return 0;
     con_input_ = line + "\r\n";

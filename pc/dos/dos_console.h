@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/address.h"
 #include "pc/cpu/registers.h"
@@ -61,7 +62,7 @@ class DosConsole {
   void WriteStdout(uint8_t ch, bool cooked);
   uint8_t ReadStdin(bool check_ctrl_c, bool echo);
   std::optional<uint16_t> StdSft(uint8_t handle);
-  std::string ReadLine(uint8_t capacity, bool on_device);
+  std::string ReadLine(uint8_t capacity, std::string_view previous, bool on_device);
   uint8_t LineIn();
   void LineOut(uint8_t ch, bool cooked);
   bool LineInputEnded();

@@ -167,6 +167,14 @@ uint8_t Dos::FcbTransfer(FarPtr f, uint16_t sft, uint32_t record, bool write, ui
   done = 0;
   const uint32_t bytes = uint32_t{size} * count;
   if (uint32_t{processes_.dta.offset()} + bytes > 0x10000) return fcb::kSegmentWrap;
+  if (files_->KindOf(sft) == DeviceKind::kCon) {
+    // CON opened through an FCB: records go through the console as a handle's would.
+    const uint16_t n = static_cast<uint16_t>(bytes);
+    const uint16_t moved = write ? console_.WriteCon(processes_.dta, n, false)
+                                 : console_.ReadCon(processes_.dta, n, false);
+    done = static_cast<uint16_t>(moved / size);
+    return moved == n ? fcb::kOk : (write ? fcb::kEndOfFile : fcb::kPartialRecord);
+  }
   bool ignored = false;
   files_->Seek(sft, static_cast<int32_t>(record * size), seek::kFromStart);
   std::vector<uint8_t> data(bytes);

@@ -35,6 +35,11 @@ uint8_t Dos::ReadProgramFile(const std::string& path, std::vector<uint8_t>& byte
       ignored);
   if (!s.ok()) return s.error;
   if (ignored) return error::kFileNotFound;
+  if (files_->KindOf(sft) != DeviceKind::kFile) {
+    // A device (CON, NUL, ...) is no program file.
+    files_->Close(sft);
+    return error::kFileNotFound;
+  }
   std::vector<uint8_t> chunk(kReadChunk);
   for (;;) {
     uint16_t got_bytes = 0;

@@ -60,10 +60,6 @@ void ProgramRegistry::AddFunction(std::string name, std::function<void(Process&)
   Add(std::move(info));
 }
 
-bool ProgramRegistry::Remove(std::string_view name) {
-  return programs_.erase(Upper(name)) > 0;
-}
-
 const ProgramInfo* ProgramRegistry::Find(std::string_view name) const {
   const auto it = programs_.find(Upper(name));
   return it == programs_.end() ? nullptr : &it->second;

@@ -106,7 +106,6 @@ class ProgramRegistry {
   void Add(ProgramInfo info);
   // A program whose Main is a function; `info` supplies the rest (its name is replaced).
   void AddFunction(std::string name, std::function<void(Process&)> main, ProgramInfo info = {});
-  bool Remove(std::string_view name);
   const ProgramInfo* Find(std::string_view name) const;
   // The Z: directory.
   std::vector<BuiltinFile> Files() const;

@@ -46,6 +46,7 @@ DosClient::DosClient(dos::Process& process, FarPtr scratch, uint16_t size)
       buffer_(scratch + scratch::kBuffer),
       buffer_size_(static_cast<uint16_t>(size - scratch::kBuffer)) {
   if (size < kMinScratch) Fault("DosClient scratch region of " + std::to_string(size) + " bytes");
+  memory().WriteByte(scratch_ + scratch::kLine + kLineCount, 0);  // no template yet
 }
 
 Registers& DosClient::r() const {
@@ -109,8 +110,8 @@ void DosClient::PrintLine(std::string_view text) {
 
 std::string DosClient::ReadLine(uint8_t capacity) {
   const FarPtr buffer = scratch_ + scratch::kLine;
+  // The line read last stays in the buffer: DOS offers it as the template (F1, F3, ...).
   memory().WriteByte(buffer, capacity);
-  memory().WriteByte(buffer + kLineCount, 0);
   r().ds = buffer.segment();
   r().dx = buffer.offset();
   Int21(uint16_t{dos::fn::kBufferedInput} << 8);

@@ -121,7 +121,6 @@ class VideoAdapter : public VideoWriteObserver {
 
   void SetHardwareMode(const HardwareMode& mode);
   const HardwareMode& hardware_mode() const { return mode_; }
-  void SetBlinkEnabled(bool on) { mode_.blink_enabled = on; }
 
   uint8_t crtc_register(int index) const { return crtc_[static_cast<size_t>(index)]; }
   void set_crtc_register(int index, uint8_t value) { crtc_[static_cast<size_t>(index)] = value; }

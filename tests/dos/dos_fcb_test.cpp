@@ -172,6 +172,18 @@ TEST(Fcb, FilesAFinishedProgramLeftOpenAreClosed) {
   EXPECT_EQ(f.d->dos().files().entries_in_use(), 3u) << "only CON, AUX and PRN stay open";
 }
 
+TEST(Fcb, ConOpenedThroughAnFcbWritesToTheScreen) {
+  Fcbs f;
+  const std::string& shown = f.d->RecordScreen();
+  f.Name("CON        ");
+  ASSERT_EQ(f.Call(fn::kFcbOpen), fcb::kOk);
+  f.d->mem().WriteWord(f.Fcb() + fcb::kRecordSize, 4);
+  f.d->PutBytes("CON!", kDtaAt);
+  EXPECT_EQ(f.Call(fn::kFcbWrite), fcb::kOk);
+  EXPECT_EQ(shown, "CON!");
+  EXPECT_EQ(f.Call(fn::kFcbClose), fcb::kOk);
+}
+
 struct ParseCase {
   const char* name;
   const char* text;

@@ -424,6 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecErrorCase{"MissingHostFile", "C:\\NOSUCH.EXE", 0x4B00, 0x02},
                       ExecErrorCase{"MissingDirectory", "C:\\NODIR\\A.EXE", 0x4B00, 0x03},
                       ExecErrorCase{"Directory", "C:\\TOOLS", 0x4B00, 0x05},
+                      ExecErrorCase{"Device", "CON", 0x4B00, 0x02},
                       ExecErrorCase{"NotEnoughMemory", "Z:\\HUGE.COM", 0x4B00, 0x08},
                       ExecErrorCase{"LoadOnlyOfABuiltInProgram", "Z:\\SMALL.COM", 0x4B01, 0x01},
                       ExecErrorCase{"UnknownMode", "Z:\\SMALL.COM", 0x4B02, 0x01}),

@@ -8,6 +8,7 @@
 
 #include "host/pc/exit_status.h"
 #include "host/pc/options.h"
+#include "pc/cpu/trace.h"
 
 namespace pc::host {
 namespace {
@@ -203,6 +204,32 @@ TEST(TrueColour, OnlyWhenTheTerminalSaysItDrawsTwentyFourBits) {
   for (const auto& c : kCases) {
     EXPECT_EQ(TerminalSaysTrueColour(c.colorterm), c.true_colour)
         << (c.colorterm ? c.colorterm : "(not set)");
+  }
+}
+
+}  // namespace
+}  // namespace pc::host
+
+namespace pc::host {
+namespace {
+
+TEST_F(Options, CpuClockAndTraceTopics) {
+  const auto plain = Parse({});
+  ASSERT_TRUE(plain.options);
+  EXPECT_EQ(plain.options->cpu_hz, kDefaultCpuHz);
+  EXPECT_EQ(plain.options->trace_topics, 0u);
+
+  const auto set = Parse({"--cpu-mhz", "8", "--trace", "interrupts,dos"});
+  ASSERT_TRUE(set.options) << set.message;
+  EXPECT_EQ(set.options->cpu_hz, 8000000u);
+  EXPECT_EQ(set.options->trace_topics, trace_topic::kInterrupts | trace_topic::kDosCalls);
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--cpu-mhz", "0"},
+                                              {"--cpu-mhz", "fast"},
+                                              {"--trace", "interrupts,everything"}}) {
+    const auto o = Parse(bad);
+    EXPECT_FALSE(o.options) << bad[0] << " " << bad[1];
+    EXPECT_EQ(o.exit_status, exit_status::kUsage);
   }
 }
 

@@ -463,5 +463,63 @@ TEST(DosPrompt, AliasesForHostNames) {
   });
 }
 
+// Function 0Ah's template keys, typed at the prompt after "ECHO abcabc": the line they make
+// as the screen shows it, and what ECHO then prints.
+TEST(DosPrompt, TemplateKeysEditTheLine) {
+  struct KeysCase {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string shown;
+  };
+  const KeysCase kCases[] = {
+      {"F3 copies the rest", {"key f3"}, "C:\\>ECHO abcabc\nabcabc\n"},
+      {"F1 one, typing replaces",
+       {"key f1", "key f1", "key f1", "key f1", "key f1", "raw Z", "key f3"},
+       "C:\\>ECHO Zbcabc\nZbcabc\n"},
+      {"Right is F1", {"key right", "key right", "key f3"}, "C:\\>ECHO abcabc\n"},
+      {"F2 copies up to a character", {"key f2", "raw c"}, "C:\\>ECHO ab\nab\n"},
+      {"F4 skips up to a character",
+       {"key f1", "key f1", "key f1", "key f1", "key f1", "key f4", "raw c", "key f3"},
+       "C:\\>ECHO cabc\ncabc\n"},
+      {"Del skips one",
+       {"key f1", "key f1", "key f1", "key f1", "key f1", "key del", "key del", "key f3"},
+       "C:\\>ECHO cabc\ncabc\n"},
+      {"Ins inserts",
+       {"key f1", "key f1", "key f1", "key f1", "key f1", "key ins", "raw XY", "key f3"},
+       "C:\\>ECHO XYabcabc\nXYabcabc\n"},
+      {"Backspace moves the template back",
+       {"key f3", "key backspace", "key backspace", "key backspace", "key f3"},
+       "C:\\>ECHO abcabc\nabcabc\n"},
+      {"Esc abandons the line",
+       {"raw junk", "key esc", "key f3"},
+       "C:\\>junk\\\nECHO abcabc\nabcabc\n"},
+      {"F5 makes a new template",
+       {"raw ECHO new", "key f5", "key f3"},
+       "C:\\>ECHO new@\nECHO new\nnew\n"},
+      {"F6 puts in Ctrl-Z", {"raw ECHO a", "key f6"}, "C:\\>ECHO a^Z\n"},
+  };
+  for (const KeysCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder(std::string("keys_") + c.what);
+    std::vector<std::string> steps{"ECHO abcabc"};
+    steps.insert(steps.end(), c.keys.begin(), c.keys.end());
+    steps.push_back("key enter");
+    const auto run = RunAtPrompt(folder.path(), steps);
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_NE(run.screen.find(c.shown), std::string::npos) << run.screen;
+  }
+}
+
+// A line longer than the buffer: the excess beeps and is dropped, Enter still ends it.
+TEST(DosPrompt, AnOverlongLineKeepsItsEnter) {
+  RunCases({
+      {"overlong",
+       {},
+       {"raw ECHO " + std::string(200, 'x'), "wait 5s", "key enter", "VER"},
+       {"\n" + std::string(80, 'x') + "\n" + std::string(42, 'x') + "\n", "DOS Version 6.22"},
+       {}},
+  });
+}
+
 }  // namespace
 }  // namespace pc::shell
