@@ -1,10 +1,18 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace pc {
 
-Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(kAddressSpaceSize, 0) {
+void Memory::FreeBytes::operator()(uint8_t* p) const {
+  std::free(p);
+}
+
+Memory::Memory(VirtualClock& clock)
+    : clock_(clock), bytes_(static_cast<uint8_t*>(std::calloc(kAddressSpaceSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
   kinds_.fill(PageKind::kRam);
 }
 
@@ -68,7 +76,7 @@ void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
     const uint32_t room = kPageSize - (a & (kPageSize - 1));
     const uint32_t run = static_cast<uint32_t>(std::min<size_t>(room, in.size() - done));
     if (Writable(page)) {
-      std::copy_n(in.data() + done, run, bytes_.data() + a);
+      std::copy_n(in.data() + done, run, bytes_.get() + a);
       if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
     }
     done += run;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -137,8 +138,14 @@ class Memory {
 
   static constexpr uint8_t kOpenBus = 0xFF;
 
+  struct FreeBytes {
+    void operator()(uint8_t* p) const;
+  };
+
   VirtualClock& clock_;
-  std::vector<uint8_t> bytes_;
+  // From calloc: the system's zeroed pages, so a machine pays only for the pages it uses
+  // (a short-lived PC touches a small part of its megabyte).
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   std::array<PageKind, kPageCount> kinds_{};
   VideoWriteObserver* video_observer_ = nullptr;
 };
