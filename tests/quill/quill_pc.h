@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drive_z/drive_z.h"
 #include "pc/address.h"
 #include "pc/bios/bios_data_area.h"
 #include "pc/cpu/cpu.h"
@@ -22,7 +23,6 @@
 #include "pc/dos/dos_data_layout.h"
 #include "pc/driver.h"
 #include "pc/machine.h"
-#include "drive_z/drive_z.h"
 #include "quill/quill.h"
 #include "quill/snapshot_popup.h"
 #include "tests/shell/shell_fixture.h"
@@ -135,19 +135,7 @@ class QuillPc {
     driver_->PowerOn();
     return driver_->RunUntil([this](Machine&) { return AtPrompt(); }, kLimit);
   }
-  // The shell waits in function 0Ah with every key read, the cursor after the prompt.
-  bool AtPrompt() {
-    Machine& mm = m();
-    dos::Dos* kernel = dos::Dos::Of(mm);
-    if (kernel == nullptr || kernel->in_dos() != 1) return false;
-    Memory& mem = mm.memory();
-    if (mem.PeekWord(bda::At(bda::kKeyboardHead).Linear()) !=
-        mem.PeekWord(bda::At(bda::kKeyboardTail).Linear())) {
-      return false;
-    }
-    const DisplayedScreen s = mm.Screen();
-    return s.text_mode && s.cursor_col > 0 && s.Char(s.cursor_row, s.cursor_col - 1) == '>';
-  }
+  bool AtPrompt() { return shell::testing::ShellWaitsAtPrompt(m()); }
   bool Command(std::string_view line) {
     driver_->Type(std::string(line) + "\r");
     if (!driver_->RunUntilKeysDelivered()) return false;

@@ -154,6 +154,20 @@ class VectorWatch {
   int calls_ = 0;
 };
 
+// Whether the shell waits for a line: DOS inside function 0Ah with every key read, and
+// the cursor right after the prompt's '>'.
+inline bool ShellWaitsAtPrompt(Machine& m) {
+  dos::Dos* kernel = dos::Dos::Of(m);
+  if (kernel == nullptr || kernel->in_dos() != 1) return false;
+  Memory& mem = m.memory();
+  if (mem.PeekWord(bda::At(bda::kKeyboardHead).Linear()) !=
+      mem.PeekWord(bda::At(bda::kKeyboardTail).Linear())) {
+    return false;
+  }
+  const DisplayedScreen s = m.Screen();
+  return s.text_mode && s.cursor_col > 0 && s.Char(s.cursor_row, s.cursor_col - 1) == '>';
+}
+
 struct PcSetup {
   AdapterType adapter = AdapterType::kVga;
   dos::DosVersion version = dos::DosVersion::k6_22;
@@ -201,20 +215,7 @@ class ShellPc {
         kCommandLimit);
   }
 
-  // Whether the shell waits for a line: DOS inside function 0Ah with every key read, and
-  // the cursor right after the prompt's '>'.
-  bool AtPrompt() {
-    Machine& mm = m();
-    dos::Dos* kernel = dos::Dos::Of(mm);
-    if (kernel == nullptr || kernel->in_dos() != 1) return false;
-    Memory& mem = mm.memory();
-    if (mem.PeekWord(bda::At(bda::kKeyboardHead).Linear()) !=
-        mem.PeekWord(bda::At(bda::kKeyboardTail).Linear())) {
-      return false;
-    }
-    const DisplayedScreen s = mm.Screen();
-    return s.text_mode && s.cursor_col > 0 && s.Char(s.cursor_row, s.cursor_col - 1) == '>';
-  }
+  bool AtPrompt() { return ShellWaitsAtPrompt(m()); }
 
   // Types keys and lets them all arrive.
   void Type(std::string_view keys) {
