@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "pc/address.h"
+#include "pc/cpu/registers.h"
 #include "pc/dos/dos_clock.h"
 #include "pc/dos/dos_config.h"
 #include "pc/dos/dos_console.h"
@@ -42,7 +43,6 @@
 #include "pc/dos/file_system.h"
 #include "pc/dos/program_file.h"
 #include "pc/machine.h"
-#include "pc/cpu/registers.h"
 
 namespace pc::dos {
 
@@ -260,6 +260,12 @@ class Dos : public OperatingSystem {
   uint8_t BuildEnvironment(uint16_t source, const std::string& path, uint16_t& segment);
   void BuildPsp(uint16_t psp, uint16_t memory_top, uint16_t environment, std::string_view tail,
                 FarPtr fcb1, FarPtr fcb2, FarPtr return_address);
+  // A program's block: as much of `wanted` paragraphs as the largest free block gives, at
+  // least `needed`; owned by the program (its environment too), named, with its PSP and the
+  // parent's handles. On an error the environment is freed again.
+  uint8_t AllocateProgramBlock(uint32_t needed, uint32_t wanted, uint16_t environment,
+                               const std::string& full_path, std::string_view tail, FarPtr fcb1,
+                               FarPtr fcb2, FarPtr return_address, uint16_t& seg, uint16_t& top);
   [[noreturn]] void Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs = 0);
   void EndProcess(uint16_t psp, uint8_t type, uint16_t keep_paragraphs);
   // Function 25h, noting what a process hooks; and, as a process ends without staying

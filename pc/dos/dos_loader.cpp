@@ -99,24 +99,11 @@ uint8_t Dos::LoadProgramFile(const std::string& path, uint16_t env_source, std::
   const uint32_t image = psp::kParagraphs + file.image_paragraphs();
   const uint32_t needed = image + (file.exe ? file.min_alloc : 0);
   const uint32_t wanted = file.exe ? image + file.max_alloc : kLargestBlock;
-  const AllocResult largest = arena_.Largest();
-  if (largest.error || needed > kLargestBlock || largest.largest < needed) {
-    arena_.Free(environment);
-    return largest.error ? largest.error : error::kInsufficientMemory;
+  uint16_t seg = 0, top = 0;
+  if (const uint8_t err = AllocateProgramBlock(needed, wanted, environment, full_path, tail, fcb1,
+                                               fcb2, return_address, seg, top)) {
+    return err;
   }
-  const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, largest.largest));
-  const AllocResult block = arena_.Allocate(processes_.current_psp, size);
-  if (block.error) {
-    arena_.Free(environment);
-    return block.error;
-  }
-  const uint16_t seg = block.segment;
-  arena_.SetOwner(environment, seg);
-  arena_.SetOwner(seg, seg);
-  if (version_at_least(4, 0)) arena_.SetName(seg, ProgramBaseName(full_path));
-  const uint16_t top = static_cast<uint16_t>(seg + size);
-  BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
-  handles_.Inherit(processes_.current_psp, seg);
 
   const uint16_t load = static_cast<uint16_t>(seg + psp::kParagraphs);
   PlaceImage(file, load, load);
@@ -143,7 +130,8 @@ uint8_t Dos::LoadProgramFile(const std::string& path, uint16_t env_source, std::
     start.cs = seg;
     start.ip = psp::kCodeStart;
     start.ss = seg;
-    start.sp = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{size} * 16u, 0x10000u) - 2u);
+    start.sp = static_cast<uint16_t>(
+        std::min<uint32_t>(static_cast<uint32_t>(top - seg) * 16u, 0x10000u) - 2u);
     start.sp = std::min(start.sp, kComStackTop);
     m_.memory().WriteWord(FarPtr(seg, start.sp), 0);
   }

@@ -111,6 +111,32 @@ uint16_t Dos::CreateRootProcess(uint16_t paragraphs) {
   return psp;
 }
 
+uint8_t Dos::AllocateProgramBlock(uint32_t needed, uint32_t wanted, uint16_t environment,
+                                  const std::string& full_path, std::string_view tail, FarPtr fcb1,
+                                  FarPtr fcb2, FarPtr return_address, uint16_t& seg,
+                                  uint16_t& top) {
+  constexpr uint32_t kLargestBlock = 0xFFFF;
+  const AllocResult largest = arena_.Largest();
+  if (largest.error || needed > kLargestBlock || largest.largest < needed) {
+    arena_.Free(environment);
+    return largest.error ? largest.error : error::kInsufficientMemory;
+  }
+  const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, largest.largest));
+  const AllocResult block = arena_.Allocate(processes_.current_psp, size);
+  if (block.error) {
+    arena_.Free(environment);
+    return block.error;
+  }
+  seg = block.segment;
+  arena_.SetOwner(environment, seg);
+  arena_.SetOwner(seg, seg);
+  if (version_at_least(4, 0)) arena_.SetName(seg, ProgramBaseName(full_path));
+  top = static_cast<uint16_t>(seg + size);
+  BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
+  handles_.Inherit(processes_.current_psp, seg);
+  return 0;
+}
+
 void Dos::BuildPsp(uint16_t seg, uint16_t memory_top, uint16_t environment, std::string_view tail,
                    FarPtr fcb1, FarPtr fcb2, FarPtr return_address) {
   Memory& mem = m_.memory();
@@ -194,24 +220,11 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
   const uint32_t image = info->image_paragraphs();
   const uint32_t needed = std::min<uint32_t>(image + info->min_paragraphs, 0xFFFF);
   const uint32_t wanted = std::min<uint32_t>(image + info->max_paragraphs, 0xFFFF);
-  const AllocResult largest = arena_.Largest();
-  if (largest.error || largest.largest < needed) {
-    arena_.Free(environment);
-    return largest.error ? largest.error : error::kInsufficientMemory;
+  uint16_t seg = 0, top = 0;
+  if (const uint8_t err = AllocateProgramBlock(needed, wanted, environment, full_path, tail, fcb1,
+                                               fcb2, return_address, seg, top)) {
+    return err;
   }
-  const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, largest.largest));
-  const AllocResult block = arena_.Allocate(processes_.current_psp, size);
-  if (block.error) {
-    arena_.Free(environment);
-    return block.error;
-  }
-  const uint16_t seg = block.segment;
-  arena_.SetOwner(environment, seg);
-  arena_.SetOwner(seg, seg);
-  if (version_at_least(4, 0)) arena_.SetName(seg, ProgramBaseName(full_path));
-  const uint16_t top = static_cast<uint16_t>(seg + size);
-  BuildPsp(seg, top, environment, tail, fcb1, fcb2, return_address);
-  handles_.Inherit(processes_.current_psp, seg);
 
   loaded = std::make_unique<LoadedProgram>();
   loaded->process =
@@ -228,7 +241,7 @@ uint8_t Dos::LoadProgram(const std::string& path, uint16_t env_source, std::stri
                               static_cast<uint16_t>((info->stack_bytes + 1u) & ~1u));
   } else {
     // As for a .COM file: SS = PSP and SP at the top of the block, at most 64 KiB up.
-    const uint32_t bytes = std::min<uint32_t>(uint32_t{size} * 16u, 0x10000u);
+    const uint32_t bytes = std::min<uint32_t>(static_cast<uint32_t>(top - seg) * 16u, 0x10000u);
     p.initial_stack_ = FarPtr(seg, static_cast<uint16_t>(bytes));
   }
   loaded->program = info->create();
