@@ -510,6 +510,88 @@ TEST(DosPrompt, TemplateKeysEditTheLine) {
   }
 }
 
+std::vector<std::string> ScreenLines(const std::string& screen) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = screen.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(screen.substr(at, end - at));
+  }
+  return lines;
+}
+
+// The prompt on a taller screen: MODE's rows, output that scrolls at the last of them, and
+// CLS clearing them all.
+TEST(DosPrompt, TheShellUsesEveryRowModeGives) {
+  // Sixty lines of output, from a batch file as one command line would be too long.
+  std::string batch = "@ECHO OFF\r\n";
+  for (int first : {1, 31}) {
+    batch += "FOR %%v IN (";
+    for (int i = first; i < first + 30; ++i) batch += " " + std::to_string(i);
+    batch += ") DO ECHO row%%v\r\n";
+  }
+  const std::string many = "ROWS";
+  const struct {
+    const char* mode;
+    size_t rows;
+    std::string options;
+  } kCases[] = {{"MODE CON LINES=43", 43, ""},
+                {"MODE CO80,50", 50, ""},
+                {"MODE CON LINES=43", 43, "--adapter ega"},
+                {"MODE CO80,43", 43, "--adapter vga"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.options);
+    TempFolder folder("rows");
+    WriteHostFile(folder.path() / "ROWS.BAT", batch);
+    auto run = RunAtPrompt(folder.path(), {c.mode, many, "wait 3s"}, c.options);
+    EXPECT_EQ(run.status, 0) << run.screen;
+    std::vector<std::string> lines = ScreenLines(run.screen);
+    ASSERT_EQ(lines.size(), c.rows) << run.screen;
+    EXPECT_EQ(lines[c.rows - 1], "C:\\>") << run.screen;
+    EXPECT_EQ(lines[c.rows - 3], "row60") << run.screen;
+    EXPECT_EQ(lines[0], "row" + std::to_string(60 - (c.rows - 3))) << run.screen;
+
+    run = RunAtPrompt(folder.path(), {c.mode, many, "CLS", "ECHO after"}, c.options);
+    lines = ScreenLines(run.screen);
+    ASSERT_EQ(lines.size(), c.rows) << run.screen;
+    EXPECT_EQ(lines[0], "C:\\>ECHO after") << run.screen;
+    EXPECT_EQ(run.screen.find("row"), std::string::npos) << "every row cleared\n" << run.screen;
+  }
+}
+
+TEST(DosPrompt, ModeRowsAsTheVersionAndDisplayHaveThem) {
+  RunCases({
+      {"CGA has 25 only",
+       {},
+       {"MODE CON LINES=43"},
+       {"Function not supported on this computer - LINES=43"},
+       {},
+       {},
+       "--adapter cga"},
+      {"MDA has 25 only",
+       {},
+       {"MODE MONO,43"},
+       {"Function not supported on this computer - MONO,43"},
+       {},
+       {},
+       "--adapter mda"},
+      {"EGA has no 50",
+       {},
+       {"MODE CON LINES=50"},
+       {"Function not supported on this computer - LINES=50"},
+       {},
+       {},
+       "--adapter ega"},
+      {"no rows before DOS 4",
+       {},
+       {"MODE CON LINES=43", "MODE CO80,50"},
+       {"Invalid parameter - LINES=43", "Invalid parameter - 50"},
+       {},
+       {},
+       "--dos 3.30"},
+      {"status", {}, {"MODE CO80,43", "MODE"}, {"Video mode 3, 80 columns, 43 lines, page 0"}, {}},
+  });
+}
+
 // A line longer than the buffer: the excess beeps and is dropped, Enter still ends it.
 TEST(DosPrompt, AnOverlongLineKeepsItsEnter) {
   RunCases({
