@@ -14,6 +14,7 @@
 #include "pc/shell/critical_error_text.h"
 #include "pc/shell/dos_path.h"
 #include "pc/shell/help_text.h"
+#include "pc/shell/shell_args.h"
 
 namespace pc::shell {
 
@@ -630,6 +631,22 @@ void ShellSession::PrintDosError(uint8_t error) {
     default:
       Say("General failure");
       return;
+  }
+}
+
+void ShellSession::SayRefused(uint8_t error, std::string_view message) {
+  if (error == dos::error::kInvalidDrive || error == dos::error::kFailedInt24) {
+    PrintDosError(error);
+  } else {
+    Say(message);
+  }
+}
+
+void ShellSession::SayNotFound(uint8_t error, std::string_view not_found) {
+  if (NothingFound(error)) {
+    Say(not_found);
+  } else {
+    PrintDosError(error);
   }
 }
 
