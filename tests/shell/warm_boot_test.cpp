@@ -94,11 +94,25 @@ TEST(WarmBoot, WhileAProgramRunsOrTwiceInARow) {
   EXPECT_TRUE(pc.Shows("still here")) << pc.Text();
 }
 
+TEST(WarmBoot, InsideQuillsPopup) {
+  QuillPc pc;
+  ASSERT_TRUE(pc.Boot());
+  ASSERT_TRUE(pc.LoadQuill());
+  ASSERT_TRUE(pc.PopUp()) << pc.Text();
+  ASSERT_TRUE(pc.Keys("NAME"));
+  ASSERT_TRUE(pc.Tap("ctrl+alt+del"));
+  ASSERT_TRUE(pc.driver().RunUntil([&](Machine&) { return pc.AtPrompt(); }, QuillPc::kLimit))
+      << pc.Text();
+  EXPECT_EQ(pc.Text().substr(0, 5), "C:\\>\n") << pc.Text();
+  EXPECT_EQ(dos::Dos::Of(pc.m())->in_dos(), 1) << "the new DOS's own count: the prompt's call";
+  ASSERT_TRUE(pc.LoadQuill()) << pc.Text();
+  ASSERT_TRUE(pc.Snapshot("AFTER"));
+}
+
 TEST(WarmBoot, AProgramThatJumpsToTheResetVectorRestartsThePc) {
   QuillPc pc;
   // MOV AX,0040h; MOV DS,AX; MOV WORD [0072h],1234h; JMP FFFF:0000
-  constexpr char kReboot[] =
-      "\xB8\x40\x00\x8E\xD8\xC7\x06\x72\x00\x34\x12\xEA\x00\x00\xFF\xFF";
+  constexpr char kReboot[] = "\xB8\x40\x00\x8E\xD8\xC7\x06\x72\x00\x34\x12\xEA\x00\x00\xFF\xFF";
   const std::string reboot(kReboot, sizeof kReboot - 1);
   WriteHostFile(pc.c() / "REBOOT.COM", reboot);
   ASSERT_TRUE(pc.Boot());
