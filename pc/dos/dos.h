@@ -9,11 +9,16 @@
 // of a later version than the one running is unknown, as it was; one this PC does not
 // provide gets the unknown-function answer too and is named once in a note.
 //
-// Re-entry follows DOS's own rules and no more: an INT 21h call made while another is in
-// progress is a machine fault, except for functions 01h-0Ch, 30h and 59h inside the INT 24h
-// handler, functions above 0Ch from an INT 28h handler while DOS waits for console input
-// (under 2.x 50h and 51h only while the critical-error byte is set), and 33h, 50h, 51h and
-// 62h from 3.00 on, which DOS serves without its stacks.
+// Re-entry: DOS allows an INT 21h call while another is in progress only for functions
+// 01h-0Ch, 30h and 59h inside the INT 24h handler, functions above 0Ch from an INT 28h
+// handler while DOS waits for console input (under 2.x 50h and 51h only while the
+// critical-error byte is set), and 33h, 50h, 51h and 62h from 3.00 on, which DOS serves
+// without its stacks. Any other re-entry from the PC's own native programs is a bug of
+// theirs and a machine fault. A real program's re-entry (a resident program calling DOS
+// from a timer tick) would corrupt MS-DOS's stacks; this kernel nests it, names it once in
+// a note, and serves it, except what would start or end a program inside the interrupted
+// call, or nest calls deeper than the kernel allows: those are answered as an unknown
+// function.
 //
 // Functions a later version brought (59h, 62h, 33h's subfunctions 02h, 05h and 06h) are
 // unknown functions under the versions before it, as they were.
@@ -151,6 +156,7 @@ class Dos : public OperatingSystem {
   struct CallFrame {
     uint8_t function;
     CallState state;
+    bool outside_rules = false;  // a real program's nesting that DOS forbids
   };
   class CallGuard;
   class StateGuard;
@@ -162,8 +168,21 @@ class Dos : public OperatingSystem {
 
   // dos.cpp: entry, re-entry, the small functions.
   void Int21Entry(std::optional<uint8_t> forced_function);
+  // dos_reentry.cpp: what becomes of a call made while another is in progress.
+  enum class Nesting : uint8_t {
+    kNone,          // no call in progress
+    kAllowed,       // a nesting DOS allows
+    kOutsideRules,  // a real program's nesting DOS forbids, served all the same
+    kRefused,       // a real program's nesting that is answered as an unknown function
+  };
   bool ServesWithoutStacks(uint8_t function) const;
-  void CheckReentry(uint8_t function) const;
+  // Faults for native callers that break DOS's rules; notes a real program's nesting.
+  // `forwarded`: DOS's CP/M-style entry passes on a program's call.
+  Nesting CheckReentry(const DosCall& c, bool forwarded);
+  bool CalledByNativeCode(bool forwarded) const;
+  // Whether a call DOS forbids to nest is in progress: nothing may end or start a program,
+  // or unwind that call, until it has returned.
+  bool InsideCallOutsideRules() const;
   void Finish(DosCall& c);
   void Fail(DosCall& c, uint8_t error);
   void SetLastError(uint8_t error);
@@ -315,6 +334,7 @@ class Dos : public OperatingSystem {
   std::set<std::string> noted_;
 
   FarPtr call5_entry_;
+  bool cpm_forwarding_ = false;  // set by the CP/M-style entry for the INT 21h it makes
   FarPtr case_map_;
   bool verify_ = false;
   uint8_t switch_char_ = '/';
