@@ -168,6 +168,8 @@ void Dos::Install() {
   Memory& mem = m_.memory();
   const std::vector<uint8_t> zeros(layout::kDataSize, 0);
   mem.PokeBlock(FarPtr(layout::kDosSegment, 0).Linear(), zeros);
+  const std::vector<uint8_t> dpb_zeros(layout::kDpbTableSize, 0);
+  mem.PokeBlock(FarPtr(layout::kDosSegment, layout::kDpbTable).Linear(), dpb_zeros);
   // The device header INT 24h points BP:SI at: a block device serving every drive.
   const FarPtr header = device_header_address();
   mem.WriteFarPtr(header, FarPtr(layout::kDeviceNextNone, layout::kDeviceNextNone));
@@ -185,6 +187,7 @@ void Dos::Install() {
   }
   InstallVectors();
   InstallCountryTables();
+  InstallDriveParameterBlocks();
   if (config_.start_time) SetClockFrom(*config_.start_time);
 }
 

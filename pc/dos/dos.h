@@ -252,6 +252,32 @@ class Dos : public OperatingSystem {
   void ServeHandleCount(DosCall& c);
   void ServeCommit(DosCall& c);
 
+  // dos_disk_parameters.cpp: drive parameter blocks, 440Dh and 4411h.
+  struct MediaId {
+    uint32_t serial = 0;
+    std::array<uint8_t, 11> label{};
+    std::array<uint8_t, 8> file_system{};
+  };
+  void InstallDriveParameterBlocks();
+  // What function 36h reports of a drive, critical errors raised; nullopt (the error kept
+  // for function 59h) for a drive that is not there or not ready.
+  std::optional<FileSystem::DiskFree> DriveLayout(uint8_t drive);
+  void ServeDriveParameterBlock(DosCall& c);
+  bool ServesBlockIoctl(uint8_t category, uint8_t minor) const;
+  void ServeGenericBlockIoctl(DosCall& c);
+  void ServeBlockIoctlQuery(DosCall& c);
+  MediaId MediaIdOf(uint8_t drive, bool fat16);
+
+  // dos_extended_open.cpp: function 6Ch.
+  void ServeExtendedOpen(DosCall& c);
+
+  // dos_no_network.cpp: file sharing and the network functions, as MS-DOS answers them
+  // without SHARE and without a network; the DBCS table.
+  void ServeLock(DosCall& c);
+  void ServeMachineName(DosCall& c);
+  void ServeRedirection(DosCall& c);
+  void ServeDbcs(DosCall& c);
+
   // dos_critical_error.cpp
   FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);
   Answer RaiseCriticalError(const CriticalError& e);
@@ -330,6 +356,8 @@ class Dos : public OperatingSystem {
   std::map<uint16_t, uint16_t> fcb_files_;  // entries FCBs opened -> the PSP that opened them
   // PSP -> vector -> what the vector held before that process first set it.
   std::map<uint16_t, std::map<uint8_t, FarPtr>> hooked_;
+  std::map<uint8_t, MediaId> media_ids_;  // set by 4446h, for the session
+  uint16_t machine_name_number_ = 0;      // function 5Eh's CX: CH 00h while no name is set
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 
