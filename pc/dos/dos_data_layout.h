@@ -17,13 +17,6 @@ inline constexpr uint16_t kDosSegment = 0x0060;
 inline constexpr uint16_t kDataSize = 0x0800;
 inline constexpr uint16_t kCodeOffset = 0x0800;
 inline constexpr uint16_t kCodeSize = 0x0800;
-// The drive parameter blocks (functions 1Fh and 32h): one slot per drive letter, after
-// the code area, large enough for the longest layout (2.x's, with the current directory).
-inline constexpr uint16_t kDpbTable = kCodeOffset + kCodeSize;
-inline constexpr uint16_t kDpbSlot = 0x0060;
-inline constexpr uint16_t kDpbTableSize = 26 * kDpbSlot;
-// The first memory control block follows DOS's own paragraphs.
-inline constexpr uint16_t kFirstMcbSegment = kDosSegment + (kDpbTable + kDpbTableSize + 15) / 16;
 
 // A block-device header for INT 24h's BP:SI: next pointer, attribute word (bit 15 clear:
 // a block device), strategy and interrupt offsets, unit count.
@@ -34,6 +27,18 @@ inline constexpr uint16_t kDeviceUnits = 0x0A;       // byte
 inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
 inline constexpr uint16_t kBlockDeviceAttributes = 0x0000;
 inline constexpr uint8_t kDriveUnits = 26;
+// The drive parameter blocks (functions 1Fh and 32h): one slot per drive letter, after
+// the code area, large enough for the longest layout (2.x's, with the current directory).
+inline constexpr uint16_t kDpbTable = kCodeOffset + kCodeSize;
+inline constexpr uint16_t kDpbSlot = 0x0060;
+inline constexpr uint16_t kDpbTableSize = kDriveUnits * kDpbSlot;
+// The first memory control block follows DOS's own paragraphs.
+inline constexpr uint16_t kFirstMcbSegment = kDosSegment + (kDpbTable + kDpbTableSize + 15) / 16;
+// PRN's header, for INT 24h on a printer error: attribute bit 15 set (a character
+// device), the name blank-padded at 0Ah.
+inline constexpr uint16_t kPrinterDeviceHeader = 0x0700;
+inline constexpr uint16_t kDeviceName = 0x0A;  // 8 bytes
+inline constexpr uint16_t kCharacterDeviceAttributes = 0x8000;
 // The list of lists (function 52h points ES:BX here); the word before it names the first
 // memory control block, as programs that walk the chain expect.
 inline constexpr uint16_t kListOfLists = 0x0026;
