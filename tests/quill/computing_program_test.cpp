@@ -28,6 +28,8 @@ constexpr FarPtr kWatchCorner{0x9F00, 0x0000};
 constexpr PitTicks kBiosTick = 65536;  // timer input ticks per BIOS tick
 constexpr uint16_t kPageBytes = kSnapshotWords * 2;
 constexpr int kCounterRow = 24, kCounterCol = 5, kCounterDigits = 5;
+constexpr uint16_t kArgumentBytes = 4;   // a popup procedure's: the register block's address
+constexpr uint16_t kFarReturnBytes = 4;  // above which the argument lies
 // What COMPUTE.COM writes to COMPUTE.OUT after an undisturbed run, without and with /D.
 constexpr char kResult[] = "checksum 4E35E5CC3D789D78\r\n";
 constexpr char kResultDos[] = "checksum AE56339E9D056838\r\n";
@@ -104,7 +106,7 @@ class QuillOverComputing : public ::testing::Test {
         [this, quill_procedure](Machine& m) {
           Cpu& cpu = m.cpu();
           Memory& mm = m.memory();
-          const FarPtr block = mm.ReadFarPtr(FarPtr(cpu.r.ss, cpu.r.sp) + 4);
+          const FarPtr block = mm.ReadFarPtr(FarPtr(cpu.r.ss, cpu.r.sp) + kFarReturnBytes);
           PopupSeen seen;
           seen.at_start = VideoPage(mm);
           seen.cursor_at_start = mm.ReadWord(bda::At(bda::kCursorPositions));
@@ -115,7 +117,7 @@ class QuillOverComputing : public ::testing::Test {
           seen.interrupted = last_tick_;
           cpu.Push(block.segment());
           cpu.Push(block.offset());
-          cpu.CallFar(quill_procedure, 4);
+          cpu.CallFar(quill_procedure, kArgumentBytes);
           seen.at_end = VideoPage(mm);
           seen.cursor_at_end = mm.ReadWord(bda::At(bda::kCursorPositions));
           popups_.push_back(seen);
@@ -123,7 +125,7 @@ class QuillOverComputing : public ::testing::Test {
         NativeReturn::kNone);
     const FarPtr ret = at + kStubLength;
     mem().Poke(ret.Linear(), opcode::kRetfImm);
-    mem().PokeWord((ret + 1).Linear(), 4);
+    mem().PokeWord((ret + 1).Linear(), kArgumentBytes);
     mem().WriteFarPtr(PopupProcedureSlot(), at);
   }
 
