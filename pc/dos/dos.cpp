@@ -257,6 +257,7 @@ void Dos::InstallVectors() {
         r.set_ah(r.cl());
         cpm_forwarding_ = true;  // the INT 21h entry takes it as a program's call
         cpu.Interrupt(dosvec::kDos);
+        cpm_forwarding_ = false;  // in case a hook on INT 21h never reached DOS
       },
       NativeReturn::kRetf);
   // Where DOS calls INT 23h from: the instruction, then a routine that sees how the handler

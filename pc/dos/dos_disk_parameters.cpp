@@ -228,20 +228,19 @@ void Dos::ServeGenericBlockIoctl(DosCall& c) {
   if (!ServesBlockIoctl(r.ch(), minor)) return Fail(c, error::kInvalidFunction);
   Memory& mem = m_.memory();
   const FarPtr block(r.ds, r.dx);
-  if (minor == kSetMediaId) {
-    if (drive == kBuiltinDriveIndex) return Fail(c, error::kWriteProtect);
-    MediaId id;
-    id.serial = mem.ReadFarPtr(block + media_id::kSerial).ToDword();
-    mem.ReadBlock(block + media_id::kLabel, id.label);
-    mem.ReadBlock(block + media_id::kFileSystem, id.file_system);
-    media_ids_[drive] = id;
-    c.carry = false;
-    return;
-  }
   const auto layout = DriveLayout(drive);
   if (!layout) return Fail(c, last_error_.code);
   const DriveGeometry g = GeometryOf(*layout);
   switch (minor) {
+    case kSetMediaId: {
+      if (drive == kBuiltinDriveIndex) return Fail(c, error::kWriteProtect);
+      MediaId id;
+      id.serial = mem.ReadFarPtr(block + media_id::kSerial).ToDword();
+      mem.ReadBlock(block + media_id::kLabel, id.label);
+      mem.ReadBlock(block + media_id::kFileSystem, id.file_system);
+      media_ids_[drive] = id;  // for the session: there is no boot sector to write
+      break;
+    }
     case kGetDeviceParameters: {
       std::array<uint8_t, device_params::kBpb + bpb::kSize> p{};
       mem.ReadBlock(block, std::span(p.data(), 1));  // the special-functions byte stays

@@ -204,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockIoctlCase{"AccessFlag", DosVersion::k6_22, 3, 0x0867, 0x01},
                       BlockIoctlCase{"OtherCategory", DosVersion::k6_22, 3, 0x4860, 0x01},
                       BlockIoctlCase{"NoSuchDrive", DosVersion::k6_22, 11, 0x0860, 0x0F},
-                      BlockIoctlCase{"NotReady", DosVersion::k6_22, 4, 0x0860, 0x53}),
+                      BlockIoctlCase{"NotReady", DosVersion::k6_22, 4, 0x0860, 0x53},
+                      BlockIoctlCase{"SetMediaIdNotReady", DosVersion::k6_22, 4, 0x0846, 0x53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GenericBlockIoctl, DeviceParametersShowAFixedDiskWithTheDrivesLayout) {
