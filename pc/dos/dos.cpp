@@ -318,6 +318,9 @@ void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
         return;
       }
       const bool outside_rules = nesting == Nesting::kOutsideRules;
+      // Whether this call or one it interrupts broke DOS's rules (asked before the call's
+      // own frame is gone).
+      const bool inside_outside_rules = outside_rules || InsideCallOutsideRules();
       try {
         CallGuard guard(*this, call.function, call, outside_rules);
         if (processes_.current_psp != 0) {
@@ -333,7 +336,7 @@ void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
       } catch (const CtrlCSignal&) {
         // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
         cpu.r = entry;
-        if (InsideCallOutsideRules()) {
+        if (inside_outside_rules) {
           // INT 23h could end the program inside the interrupted call: the Ctrl-C is left
           // for that call, and this one fails.
           console_.OnCtrlBreak();

@@ -296,6 +296,41 @@ TEST(Reentry, AnAbortInsideAProgramsNestedCallFailsThatCall) {
   EXPECT_EQ(d.dos().in_dos(), 0);
 }
 
+// A Ctrl-C that a program's nested call meets would run INT 23h, which may end the program
+// inside the interrupted call: the nested call fails and the Ctrl-C goes to the call it
+// interrupted, which ends the program as usual.
+TEST(Reentry, ACtrlCInAProgramsNestedCallGoesToTheInterruptedCall) {
+  DosMachine d;
+  const FarPtr program_call = d.PutBytes("\xCD\x21\xCB", 0x0F00);
+  d.ScriptKeyboard();
+  int nested = 0;
+  bool nested_failed = false;
+  d.Hook(0x28, "writes from INT 28h", [&](Machine& m) {
+    // Once, from the program's key wait: Ctrl-C is pressed, then the nested call made.
+    if (d.dos().calls_in_progress() == 0 || nested++ > 0) return;
+    d.Key(0x2E03);
+    Registers& r = m.regs();
+    const Registers saved = r;
+    r.ax = 0x0200;
+    r.dx = 'n';
+    r.set_carry(false);
+    m.cpu().CallFar(program_call);
+    nested_failed = r.carry();
+    r = saved;
+  });
+  bool returned = false;
+  d.Run([&](Process& p) {
+    p.r().ax = 0x0800;
+    p.Int(dosvec::kDos);
+    returned = true;
+  });
+  EXPECT_EQ(nested, 1);
+  EXPECT_TRUE(nested_failed);
+  EXPECT_FALSE(returned) << "the Ctrl-C ended the program from its own call";
+  EXPECT_EQ(d.ExitCode(), 0x0100) << "ended by Ctrl-C";
+  EXPECT_EQ(d.dos().in_dos(), 0);
+}
+
 TEST(Reentry, TheFaultReportNamesTheCallsTheFlagsAndTheCaller) {
   std::string report;
   ASSERT_FALSE(NestedCallReturns({"", C::kInsideCall, k622, 0x3D, false}, &report));
