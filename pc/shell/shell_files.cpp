@@ -60,7 +60,9 @@ bool ShellSession::PrintVolumeLine(uint8_t drive) {
   } else {
     Say(" Volume in drive " + letter + " has no label");
   }
-  if ((version_ >> 8) >= kDos4) Say(SerialLine(VolumeSerialOf(HoldingDrive(p_, drive))));
+  if ((version_ >> 8) >= kDos4) {
+    if (const auto serial = dos_.VolumeSerial(HoldingDrive(p_, drive))) Say(SerialLine(*serial));
+  }
   return true;
 }
 

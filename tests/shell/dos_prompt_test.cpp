@@ -689,7 +689,9 @@ TEST(DosPrompt, SubstMakesADriveOfADirectory) {
       {"label and volume",
        games,
        {"SUBST X: C:\\GAMES", "LABEL X:NEW", "VOL X:"},
-       {"Cannot LABEL a SUBSTed or ASSIGNed drive", " Volume in drive X is DRIVE_C\n"},
+       {"Cannot LABEL a SUBSTed or ASSIGNed drive",
+        // The label and serial number of C:, which holds X:'s files.
+        " Volume in drive X is DRIVE_C\n Volume Serial Number is 1994-4343\n"},
        {},
        {{".volume-label", std::nullopt}}},
       {"no SUBST before DOS 3.1", {}, {"SUBST"}, {"Incorrect DOS version"}, {}, {}, "--dos 3.00"},

@@ -126,7 +126,9 @@ class Label {
     } else {
       dos_.PrintLine(" Volume in drive " + letter + " has no label");
     }
-    if ((dos_.Version() >> 8) >= kSerialMajor) dos_.PrintLine(SerialLine(VolumeSerialOf(drive_)));
+    if ((dos_.Version() >> 8) >= kSerialMajor) {
+      if (const auto serial = dos_.VolumeSerial(drive_)) dos_.PrintLine(SerialLine(*serial));
+    }
     return name;
   }
 

@@ -90,7 +90,9 @@ void TreeMain(dos::Process& p) {
     std::erase(label, '.');
   }
   dos.PrintLine("Directory PATH listing" + (label.empty() ? "" : " for Volume " + label));
-  dos.PrintLine(SerialLine(VolumeSerialOf(HoldingDrive(p, drive))).substr(1));
+  if (const auto serial = dos.VolumeSerial(HoldingDrive(p, drive))) {
+    dos.PrintLine(SerialLine(*serial).substr(1));
+  }
   const PathParts parts = SplitPath(path);
   dos.PrintLine(path.empty() ? letter + ":." : (parts.drive.empty() ? letter + ":" : "") + path);
   Tree tree(dos, files, ascii ? kAscii : kLines);
