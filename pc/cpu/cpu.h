@@ -106,10 +106,12 @@ class Cpu {
     uint8_t rep = 0;      // F2h, F3h or 0
   };
   // One operand as a ModR/M byte names it: a register, or a segment and offset.
+  // Full-width fields: the decoder's results stay in host registers (byte fields made
+  // the compiler assemble the struct in memory and read it back whole, a stall).
   struct ModRm {
-    uint8_t mod = 0, reg = 0, rm = 0;
-    uint16_t segment = 0;  // the segment register's value
-    uint16_t offset = 0;
+    unsigned mod = 0, reg = 0, rm = 0;
+    unsigned segment = 0;  // the segment register's value
+    unsigned offset = 0;
     bool IsRegister() const { return mod == 3; }
   };
 
