@@ -26,10 +26,13 @@ constexpr FarPtr kWorkEntry{kLoadSegment, 0x0102};  // `work_far` in the program
 constexpr uint16_t kStackSegment = 0x6000;
 constexpr uint16_t kStackTop = 0xFFFE;
 
+std::vector<uint8_t> BenchProgram(const std::string& name) {
+  std::ifstream in(std::string(PC_BENCH_PROGRAM_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void BM_MixedLoop(benchmark::State& state) {
-  std::ifstream in(std::string(PC_BENCH_PROGRAM_DIR) + "/mixed_loop.com", std::ios::binary);
-  const std::vector<uint8_t> program{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> program = BenchProgram("mixed_loop.com");
   if (program.empty()) {
     state.SkipWithError("mixed_loop.com not built");
     return;
@@ -51,9 +54,31 @@ void BM_MixedLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedLoop)->Unit(benchmark::kMillisecond);
 
+// Repeated string instructions over plain RAM (bench/cpu/block_copy.asm): a 64 KB REP
+// MOVSW and a 64 KB REP STOSW per call, the timer interrupting them. `bytes` counts both.
+void BM_RepeatedStrings(benchmark::State& state) {
+  const std::vector<uint8_t> program = BenchProgram("block_copy.com");
+  if (program.empty()) {
+    state.SkipWithError("block_copy.com not built");
+    return;
+  }
+  constexpr int64_t kBytesPerCall = 2 * 0x10000;
+  Machine m;
+  m.PowerOnReset();
+  m.memory().PokeBlock(FarPtr(kLoadSegment, kComOrigin).Linear(), program);
+  m.regs().ss = kStackSegment;
+  m.regs().sp = kStackTop;
+  const PitTicks virtual_before = m.now();
+  for (auto _ : state) m.cpu().CallFar(FarPtr(kLoadSegment, kComOrigin));
+  state.SetBytesProcessed(kBytesPerCall * static_cast<int64_t>(state.iterations()));
+  state.counters["virtual_s"] =
+      benchmark::Counter(SecondsFromTicks(m.now() - virtual_before), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RepeatedStrings)->Unit(benchmark::kMicrosecond);
+
 // The same loop as MIXED.COM (built to compute until stopped), typed at the C:\> prompt of
 // the machine `pc` builds by default: DOS loaded it, and the BIOS's timer interrupt runs
-// under it 18.2 times a virtual second. One iteration is one virtual second of it.
+// under it 18.2 times a virtual second. One iteration is ten virtual seconds of it.
 // `instructions` is instructions per host second, `virtual_s` virtual seconds per host
 // second (the same counters as BM_MixedLoop), `bios_ticks` the timer interrupts the BIOS
 // counted per virtual second.
@@ -96,7 +121,10 @@ void BM_MixedLoopUnderDos(benchmark::State& state) {
       const uint64_t instructions_before = m.cpu().instructions();
       const PitTicks virtual_before = m.now();
       const int ticks_before = tick_count();
-      for (auto _ : state) driver.RunFor(TicksFromSeconds(1));
+      // Long runs, so that the hand-over between the host's thread and the machine's
+      // (a wake-up each, slow on a loaded host) stays out of the figures.
+      constexpr uint64_t kSecondsPerIteration = 10;
+      for (auto _ : state) driver.RunFor(TicksFromSeconds(kSecondsPerIteration));
       const double instructions = static_cast<double>(m.cpu().instructions() - instructions_before);
       const double virtual_s = SecondsFromTicks(m.now() - virtual_before);
       state.counters["instructions"] =

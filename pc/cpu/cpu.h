@@ -138,12 +138,14 @@ class Cpu {
   uint32_t ExecuteGroup3(uint8_t op, uint32_t clocks);      // arithmetic.cpp
   uint32_t ExecuteBcd(uint8_t op);                          // arithmetic.cpp
   uint32_t ExecuteString(uint8_t op);                       // string_ops.cpp
-  uint32_t ExecuteGroup5(uint8_t op, uint32_t clocks);      // control_transfer.cpp
-  uint32_t ExecuteFarTransfer(uint8_t op);                  // control_transfer.cpp
-  uint32_t ExecuteInterruptInstruction(uint8_t op);         // interrupts.cpp
-  uint32_t ExecutePort(uint8_t op);                         // ports in cpu.cpp
-  uint32_t Halt();                                          // interrupts.cpp
-  void DivisionError();                                     // interrupts.cpp
+  bool RepeatInBulk(uint8_t kind, bool word, uint16_t source, uint32_t clocks_per_element,
+                    bool while_equal);                  // string_ops.cpp
+  uint32_t ExecuteGroup5(uint8_t op, uint32_t clocks);  // control_transfer.cpp
+  uint32_t ExecuteFarTransfer(uint8_t op);              // control_transfer.cpp
+  uint32_t ExecuteInterruptInstruction(uint8_t op);     // interrupts.cpp
+  uint32_t ExecutePort(uint8_t op);                     // ports in cpu.cpp
+  uint32_t Halt();                                      // interrupts.cpp
+  void DivisionError();                                 // interrupts.cpp
 
   // Interrupts (interrupts.cpp).
   static constexpr uint8_t kDivideErrorVector = 0;
