@@ -1,8 +1,9 @@
 ; COMPUTE.COM [/D]: computes for a long time and shows its progress by writing video memory
 ; directly: a picture drawn one cell per step, a progress bar and a step counter. With /D
-; it takes fewer steps and writes the counter through DOS instead, four times over itself
-; (INT 21h 09h, digits and backspaces at the cursor), so that DOS is busy for most of the
-; run. No key is read.
+; it takes fewer steps and writes the counter through DOS instead (INT 21h 09h, digits and
+; backspaces at the cursor), and every 64th step a hundred times over itself in one call
+; that lasts longer than a timer tick, so that DOS is busy for most of the run. No key is
+; read.
 ;
 ; The computation keeps all of AX, BX, CX, DX, SI, DI and BP in use, carries through CF
 ; from one instruction to the next and walks a table downwards with DF set, so anything
@@ -17,8 +18,10 @@
 
 COLS       equ 80
 ROWBYTES   equ COLS * 2
-STEPS      equ 20000            ; outer steps, one picture cell each
-STEPS_DOS  equ 5000             ; the same with /D
+STEPS      equ 10000            ; outer steps, one picture cell each
+STEPS_DOS  equ 2500             ; the same with /D
+LONG_EVERY equ 64               ; with /D, one long DOS call every so many steps
+LONG_TIMES equ 100              ; of the counter written this many times over itself
 ROUNDS     equ 16               ; inner rounds per step
 PIC_START  equ 1 * ROWBYTES     ; the picture: rows 1 to 21
 PIC_END    equ 22 * ROWBYTES
@@ -33,14 +36,14 @@ BAR_DONE   equ 0Ah              ; light green
 
 ; The checksum of an undisturbed run: BX, DI, DX, BP after the last step, without and
 ; with /D.
-EXPECT_BX  equ 0EB6Bh
-EXPECT_DI  equ 0192Dh
-EXPECT_DX  equ 068BCh
-EXPECT_BP  equ 0E478h
-EXPECT_DOS_BX equ 06100h
-EXPECT_DOS_DI equ 0839Eh
-EXPECT_DOS_DX equ 027D6h
-EXPECT_DOS_BP equ 079F8h
+EXPECT_BX  equ 04E35h
+EXPECT_DI  equ 0E5CCh
+EXPECT_DX  equ 03D78h
+EXPECT_BP  equ 09D78h
+EXPECT_DOS_BX equ 0AE56h
+EXPECT_DOS_DI equ 0339Eh
+EXPECT_DOS_DX equ 09D05h
+EXPECT_DOS_BP equ 06838h
 
 start:  mov [sp0], sp
         mov [ss0], ss
@@ -292,21 +295,24 @@ show:   pushf
         push bp
         cld
         mov di, [cell]
-        mov al, bl              ; a shade from BL, a colour from DH
+        mov al, bl              ; a shade from BL
         and al, 3
         add al, 0B0h
         cmp al, 0B3h
         jne .shade
         mov al, 0DBh
-.shade: mov ah, dh
+.shade: mov ah, bh              ; the colour from BH and DL, on the pass's background
+        xor ah, dl
         and ah, 0Fh
-        or ah, 10h
+        or ah, [pass_bg]
         stosw
         cmp di, PIC_END
         jb .cell
         mov di, PIC_START
+        add byte [pass_bg], 10h ; the next pass on the next background
+        and byte [pass_bg], 70h
 .cell:  mov [cell], di
-        mov ax, [step]          ; the bar up to step * 80 / STEPS
+        mov ax, [step]          ; the bar up to step * 80 / steps
         mov cx, COLS
         mul cx
         div word [steps]
@@ -337,11 +343,26 @@ show:   pushf
         loop .put
         jmp .shown
 .via_dos:
-        mov cx, 4               ; the digits, then back over them, four times
-.again: mov ah, 09h
+        mov ah, 09h             ; the digits, then back over them
         mov dx, digits
         int 21h
-        loop .again
+        test word [step], LONG_EVERY - 1
+        jnz .shown
+        push es                 ; now and then a long call: the same a hundred times
+        push ds
+        pop es
+        mov di, long_line
+        mov bx, LONG_TIMES
+.copy:  mov si, digits
+        mov cx, digits_end - digits
+        rep movsb
+        dec bx
+        jnz .copy
+        mov byte [di], '$'
+        pop es
+        mov ah, 09h
+        mov dx, long_line
+        int 21h
 .shown: pop bp
         pop di
         pop si
@@ -384,8 +405,8 @@ hex_word:
 
 title:      db "COMPUTE.COM - a picture computed cell by cell, no key needed", 0
 status:     db "Step 00000 of "
-status_of:  db "20000", 0
-of_dos:     db "05000"
+status_of:  db "10000", 0
+of_dos:     db "02500"
 expect:     dw EXPECT_BX, EXPECT_DI, EXPECT_DX, EXPECT_BP
 expect_dos: dw EXPECT_DOS_BX, EXPECT_DOS_DI, EXPECT_DOS_DX, EXPECT_DOS_BP
 steps:      dw STEPS
@@ -398,12 +419,14 @@ line_end:   db "$"
 ok_text:    db "COMPUTE.COM: undisturbed", 13, 10, "$"
 bad_text:   db "COMPUTE.COM: disturbed, code "
 bad_code:   db "0", 13, 10, "$"
-digits:     db "00000", 8, 8, 8, 8, 8, "$"
+digits:     db "00000", 8, 8, 8, 8, 8
+digits_end: db "$"
 dosmode:    db 0
 code:       db 0
 brk0:       db 0
 step:       dw 0
 cell:       dw PIC_START
+pass_bg:    db 10h              ; the first pass on blue
 sp0:        dw 0
 ss0:        dw 0
 vec23:      dd 0
@@ -419,3 +442,5 @@ table:
 %endrep
 
 dta:    times 128 db 0
+long_line:
+        times LONG_TIMES * (digits_end - digits) + 1 db 0

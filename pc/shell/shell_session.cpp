@@ -43,6 +43,19 @@ std::string_view Extension(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+// The name in a character device's header (eight bytes, blank-padded), as INT 24h's
+// BP:SI points at it.
+std::string DeviceName(Machine& m, FarPtr header) {
+  constexpr uint16_t kNameBytes = 8;
+  std::string name;
+  for (uint16_t i = 0; i < kNameBytes; ++i) {
+    name.push_back(static_cast<char>(
+        m.memory().ReadByte(header + static_cast<uint16_t>(dos::layout::kDeviceName + i))));
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 }  // namespace
 
 ShellSession::ShellSession(dos::Process& process)
@@ -187,8 +200,12 @@ void ShellSession::OnCriticalError(Machine& m) {
       dos_.Int21(uint16_t{dos::fn::kDirectConsole} << 8);
     }
   };
-  out("\r\n" + CriticalErrorMessage(entry.ah(), entry.al(), entry.di) + "\r\n");
-  out(CriticalQuestion(choices));
+  const bool device = (entry.ah() & critical_ah::kCharacterDevice) != 0;
+  out("\r\n" +
+      CriticalErrorMessage(entry.ah(), entry.al(), entry.di,
+                           device ? DeviceName(m, FarPtr(entry.bp, entry.si)) : "") +
+      "\r\n");
+  out(CriticalQuestion(choices, device));
   std::optional<uint8_t> answer;
   while (!answer) {
     const uint8_t key = dos_.Int21(uint16_t{dos::fn::kDirectInput} << 8).al();

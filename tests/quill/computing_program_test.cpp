@@ -29,8 +29,8 @@ constexpr PitTicks kBiosTick = 65536;  // timer input ticks per BIOS tick
 constexpr uint16_t kPageBytes = kSnapshotWords * 2;
 constexpr int kCounterRow = 24, kCounterCol = 5, kCounterDigits = 5;
 // What COMPUTE.COM writes to COMPUTE.OUT after an undisturbed run, without and with /D.
-constexpr char kResult[] = "checksum EB6B192D68BCE478\r\n";
-constexpr char kResultDos[] = "checksum 6100839E27D679F8\r\n";
+constexpr char kResult[] = "checksum 4E35E5CC3D789D78\r\n";
+constexpr char kResultDos[] = "checksum AE56339E9D056838\r\n";
 constexpr char kUndisturbed[] = "COMPUTE.COM: undisturbed";
 
 std::string VideoPage(const Memory& mem) {
@@ -140,7 +140,9 @@ class QuillOverComputing : public ::testing::Test {
       const bool pending = Pending();
       last_tick_ = tick.interrupted;
       const size_t popups = popups_.size();
+      ++in_tick_;
       cpu.CallFarAsInterrupt(previous);
+      --in_tick_;
       tick.started = popups_.size() != popups;
       if (pending) ticks_.push_back(tick);
     });
@@ -152,19 +154,34 @@ class QuillOverComputing : public ::testing::Test {
     return mem().PeekWord(at) | uint32_t{mem().PeekWord(at + 2)} << 16;
   }
 
-  // Ctrl-Tab while the program runs, the name, Enter; true once the popup has returned.
+  // Ctrl-Tab while the program runs, the name, Enter; true once the popup has returned
+  // and the tick that started it has ended.
   bool SnapshotWhileComputing(const std::string& name) {
     const size_t before = popups_.size();
     if (!pc.PopUp()) return false;
     if (popups_.size() != before) return false;  // the name is asked inside the popup
     if (!pc.Keys(name + "\r")) return false;
-    return pc.driver().RunUntil([&](Machine&) { return popups_.size() == before + 1; },
-                                TicksFromSeconds(3));
+    return pc.driver().RunUntil(
+        [&](Machine&) { return popups_.size() == before + 1 && in_tick_ == 0; },
+        TicksFromSeconds(3));
+  }
+
+  // Runs until DOS has been inside a call for a while: COMPUTE /D's long calls last more
+  // than a timer tick, its short ones about a millisecond.
+  bool RunIntoALongDosCall() {
+    int inside = 0;
+    return pc.driver().RunUntil(
+        [&](Machine&) {
+          inside = dos().in_dos() != 0 ? inside + 1 : 0;
+          return inside >= 4;
+        },
+        TicksFromSeconds(1), TicksFromMicroseconds(500));
   }
 
   // COMPUTE with `tail`, snapshots taken `count` times with `gap` between them, then the
   // end of the program; checks everything a snapshot while computing must keep. Without
-  // DOS calls in its loop every popup interrupts the program's own code.
+  // DOS calls in its loop every popup interrupts the program's own code; with them,
+  // Ctrl-Tab is pressed inside a long DOS call, and the request has to wait.
   void RunWithSnapshots(const std::string& tail, int count, PitTicks gap, const std::string& result,
                         bool calls_dos) {
     const uint32_t ticks_before = BiosTicks();
@@ -177,8 +194,19 @@ class QuillOverComputing : public ::testing::Test {
       SCOPED_TRACE("snapshot " + std::to_string(i));
       pc.driver().RunFor(gap);
       ASSERT_FALSE(pc.Shows(kUndisturbed)) << "the program ended before snapshot " << i;
+      if (calls_dos) ASSERT_TRUE(RunIntoALongDosCall());
+      ticks_.clear();
       const std::string name = "RUN" + std::to_string(i);
       ASSERT_TRUE(SnapshotWhileComputing(name)) << pc.Text();
+      // Every tick that came inside DOS while the request waited left it waiting.
+      for (const TickSeen& t : ticks_) {
+        if (t.in_dos != 0) {
+          EXPECT_FALSE(t.started) << t.interrupted.ToString();
+        }
+      }
+      if (calls_dos) {
+        EXPECT_GT(TicksDeclinedInDos(), 0);
+      }
       const PopupSeen& seen = popups_.back();
       // Only when DOS was free: no call in progress (a tick may come as DOS enters, before
       // the call begins), nothing hooked busy.
@@ -213,12 +241,6 @@ class QuillOverComputing : public ::testing::Test {
     const int64_t passed = static_cast<int64_t>((pc.driver().now() - time_before) / kBiosTick);
     EXPECT_LE(std::llabs(counted - passed), 1)
         << counted << " ticks counted, " << passed << " passed";
-    // Every tick that came inside DOS while a request waited left it waiting.
-    for (const TickSeen& t : ticks_) {
-      if (t.in_dos != 0) {
-        EXPECT_FALSE(t.started) << t.interrupted.ToString();
-      }
-    }
   }
   int TicksDeclinedInDos() {
     int n = 0;
@@ -234,6 +256,7 @@ class QuillOverComputing : public ::testing::Test {
   uint16_t program_segment_ = 0;
   std::vector<PopupSeen> popups_;
   std::vector<TickSeen> ticks_;
+  int in_tick_ = 0;  // the tick watch is running
 };
 
 TEST_F(QuillOverComputing, SnapshotsWhileTheProgramWritesVideoMemory) {
@@ -243,8 +266,7 @@ TEST_F(QuillOverComputing, SnapshotsWhileTheProgramWritesVideoMemory) {
 // DOS is busy for most of the run: the request waits through ticks that come inside DOS
 // and the popup starts at a tick between two DOS calls.
 TEST_F(QuillOverComputing, SnapshotsWhileTheProgramKeepsDosBusy) {
-  RunWithSnapshots(" /D", 3, TicksFromSeconds(2), kResultDos, true);
-  EXPECT_GT(TicksDeclinedInDos(), 0);
+  RunWithSnapshots(" /D", 3, TicksFromSeconds(1), kResultDos, true);
 }
 
 }  // namespace
