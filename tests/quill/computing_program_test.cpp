@@ -195,7 +195,9 @@ class QuillOverComputing : public ::testing::Test {
       SCOPED_TRACE("snapshot " + std::to_string(i));
       pc.driver().RunFor(gap);
       ASSERT_FALSE(pc.Shows(kUndisturbed)) << "the program ended before snapshot " << i;
-      if (calls_dos) ASSERT_TRUE(RunIntoALongDosCall());
+      if (calls_dos) {
+        ASSERT_TRUE(RunIntoALongDosCall());
+      }
       ticks_.clear();
       const std::string name = "RUN" + std::to_string(i);
       ASSERT_TRUE(SnapshotWhileComputing(name)) << pc.Text();
