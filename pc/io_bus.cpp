@@ -1,5 +1,8 @@
 #include "pc/io_bus.h"
 
+#include "pc/address.h"
+#include "pc/notes.h"
+
 namespace pc {
 
 namespace {
@@ -7,7 +10,7 @@ constexpr uint8_t kFloatingBus = 0xFF;
 constexpr size_t kPortCount = 0x10000;
 }  // namespace
 
-IoBus::IoBus() : slot_(kPortCount, 0), handlers_(1) {}
+IoBus::IoBus() : slot_(kPortCount, 0), handlers_(1), noted_(kPortCount, false) {}
 
 void IoBus::Map(uint16_t first, uint16_t last, PortReader reader, PortWriter writer) {
   handlers_.push_back({std::move(reader), std::move(writer)});
@@ -17,12 +20,26 @@ void IoBus::Map(uint16_t first, uint16_t last, PortReader reader, PortWriter wri
 
 uint8_t IoBus::In(uint16_t port) const {
   const Handler& h = handlers_[slot_[port]];
-  return h.reader ? h.reader(port) : kFloatingBus;
+  if (h.reader) return h.reader(port);
+  NoteUnmodelled(port);
+  return kFloatingBus;
 }
 
 void IoBus::Out(uint16_t port, uint8_t value) const {
   const Handler& h = handlers_[slot_[port]];
-  if (h.writer) h.writer(port, value);
+  if (h.writer) {
+    h.writer(port, value);
+  } else {
+    NoteUnmodelled(port);
+  }
+}
+
+void IoBus::NoteUnmodelled(uint16_t port) const {
+  // A program that polls such a port must not pay for a note on every read.
+  if (notes_ == nullptr || noted_[port]) return;
+  noted_[port] = true;
+  notes_->Note("port " + HexWord(port) +
+               "h is not modelled on this PC: it reads FFh and ignores writes");
 }
 
 }  // namespace pc

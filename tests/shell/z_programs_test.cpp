@@ -248,11 +248,15 @@ TEST(ZPrograms, DiskBusyKeepsADiskCallInProgress) {
 }
 
 TEST(ZPrograms, DosBusyKeepsInDosSetWithoutIdleCalls) {
+  constexpr uint8_t kGetTimeFunction = 0x2C;
   ShellPc pc;
   ASSERT_TRUE(pc.Boot());
   VectorWatch idle(pc.m(), dos::dosvec::kIdle, std::nullopt, FarPtr(0x9F00, 0x0000));
   VectorWatch disk(pc.m(), vec::kDisk, std::nullopt, FarPtr(0x9F00, 0x0040));
   VectorWatch keyboard(pc.m(), vec::kKeyboard, std::nullopt, FarPtr(0x9F00, 0x0080));
+  // Samples count only inside the busy call itself: DOS's console output around it checks
+  // the keyboard for Ctrl-S and Ctrl-C, as it should.
+  VectorWatch get_time(pc.m(), dos::dosvec::kDos, kGetTimeFunction, FarPtr(0x9F00, 0x00C0));
   int samples = 0;
   int busy = 0;
   int idle_first = -1;
@@ -260,8 +264,7 @@ TEST(ZPrograms, DosBusyKeepsInDosSetWithoutIdleCalls) {
   int other_services = 0;
   const PitTicks start = pc.driver().now();
   ASSERT_TRUE(pc.Start("dosbusy 2", [&](Machine& m) {
-    const bool running =
-        m.Screen().Contains("DOS busy for 2 seconds") && !m.Screen().Contains("DOS idle");
+    const bool running = m.Screen().Contains("DOS busy for 2 seconds") && get_time.inside();
     if (running) {
       if (idle_first < 0) idle_first = idle.calls();
       idle_last = idle.calls();
