@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/pc/hotkey.h"
-#include "host/pc/utf8.h"
+#include "host/render/utf8.h"
 
 namespace pc::host {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kSeparator = " \xE2\x94\x82 ";  // " │ "
 constexpr std::string_view kSpeakerMark = "\xE2\x99\xAA";  // ♪
 constexpr std::string_view kArmedHelp =
-    " \xE2\x80\xA6 Tab: Ctrl-Tab  b: Ctrl-Break  q: quit  Ctrl-]: itself";
+    " \xE2\x80\xA6 Tab: Ctrl-Tab  b: Ctrl-Break  q: quit  Del: Ctrl-Alt-Del  Ctrl-]: itself";
 
 std::string MachineText(const StatusInfo& info) {
   char mode[16];
@@ -76,6 +76,7 @@ std::vector<std::string> StatusColumn(const StatusInfo& info) {
     lines.push_back(prefix + " \xE2\x80\xA6");
     lines.push_back(" Tab: Ctrl-Tab");
     lines.push_back(" b: Ctrl-Break");
+    lines.push_back(" Del: Ctrl-Alt-Del");
     lines.push_back(" q: quit");
   } else {
     lines.push_back(prefix + " Tab: Ctrl-Tab");
@@ -96,7 +97,8 @@ std::string FitToColumns(const std::string& text, int width) {
   int columns = 0;
   for (size_t i = 0; i < text.size() && columns < width;) {
     size_t end = i + 1;
-    while (end < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[end]))) {
+    while (end < text.size() &&
+           render::utf8::IsContinuation(static_cast<unsigned char>(text[end]))) {
       ++end;
     }
     out.append(text, i, end - i);
@@ -110,7 +112,7 @@ std::string FitToColumns(const std::string& text, int width) {
 int TextColumns(const std::string& text) {
   int columns = 0;
   for (const char c : text) {
-    if (!utf8::IsContinuation(static_cast<unsigned char>(c))) ++columns;
+    if (!render::utf8::IsContinuation(static_cast<unsigned char>(c))) ++columns;
   }
   return columns;
 }

@@ -120,6 +120,10 @@ class Dos : public OperatingSystem {
   // What the kernel does when there is no shell: INT 28h and wait for interrupts, forever.
   [[noreturn]] void IdleForever();
 
+  // A restart: the date and time now, for the DOS booted next (dos_boot.cpp).
+  void OnRestart() override;
+  std::optional<DosDateTime> time_at_restart() const { return time_at_restart_; }
+
   const DosConfig& config() const { return config_; }
   DosVersion version() const { return config_.version; }
   bool version_at_least(uint8_t major, uint8_t minor) const;
@@ -130,6 +134,7 @@ class Dos : public OperatingSystem {
   FarPtr in_dos_address() const;
   FarPtr critical_error_address() const;
   FarPtr device_header_address() const;
+  FarPtr printer_header_address() const;
   uint8_t in_dos() const;
   uint8_t critical_error_flag() const;
   uint16_t current_psp() const { return processes_.current_psp; }
@@ -233,6 +238,12 @@ class Dos : public OperatingSystem {
   void ServeHandleCount(DosCall& c);
   void ServeCommit(DosCall& c);
 
+  // dos_printer.cpp: PRN through the BIOS's printer service.
+  void InstallPrinterHeader();
+  // One byte to the printer; a printer that reports an error raises INT 24h on PRN.
+  // Returns whether the byte went out (or the user chose Ignore); false after Fail.
+  bool PrintByte(uint8_t ch);
+
   // dos_critical_error.cpp
   FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);
   Answer RaiseCriticalError(const CriticalError& e);
@@ -314,6 +325,7 @@ class Dos : public OperatingSystem {
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 
+  std::optional<DosDateTime> time_at_restart_;
   FarPtr call5_entry_;
   FarPtr case_map_;
   bool verify_ = false;
