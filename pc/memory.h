@@ -125,12 +125,12 @@ class Memory {
   // instructions: when every page is plain RAM (PlainRam), or RAM or ROM for bytes that
   // are only read (PlainReadable). Null otherwise: then each access goes through the bus.
   uint8_t* PlainRam(uint32_t a, uint32_t length);
+  const uint8_t* PlainReadable(uint32_t a, uint32_t length) const;
   // The 64 KiB of a segment as host memory for the CPU's instruction fetches, when none of
   // it is unmapped or above 1 MiB; null otherwise. Valid while layout_generation() stays
   // the same: every SetKind changes it.
   const uint8_t* MappedSegment(uint16_t segment) const;
   uint32_t layout_generation() const { return layout_generation_; }
-  const uint8_t* PlainReadable(uint32_t a, uint32_t length) const;
 
   void Poke(LinearAddress address, uint8_t value);
   void PokeWord(LinearAddress address, uint16_t value);
