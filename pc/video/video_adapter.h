@@ -109,6 +109,7 @@ struct HardwareMode {
   int cols = 80;
   int rows = 25;
   int char_height = 16;
+  int scan_lines = 400;  // displayed lines, which a font load divides into rows
   uint16_t segment = video_memory::kColorTextSegment;  // where the CRT controller's address 0 lies
   bool blink_enabled = true;
 };
