@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pc {
@@ -23,7 +25,12 @@ class IoBus {
     PortReader reader;
     PortWriter writer;
   };
-  std::vector<uint16_t> slot_;  // port -> index into handlers_, 0 = nothing there
+  struct FreeSlots {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  // port -> index into handlers_, 0 = nothing there. From calloc: the system's zeroed
+  // pages, so a machine pays only for the pages of the ports it maps.
+  std::unique_ptr<uint16_t[], FreeSlots> slot_;
   std::vector<Handler> handlers_;
 };
 
