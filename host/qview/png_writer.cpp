@@ -25,6 +25,9 @@ constexpr uint32_t kDisplayHeightShare = 3;
 // level, at about two thirds of its time.
 constexpr int kCompressionLevel = Z_BEST_SPEED;
 constexpr int kCompressionStrategy = Z_RLE;
+// Run-length matching uses no hash chains: a smaller table than the default's (64 KiB)
+// is less memory to clear and touch, and blocks of 4096 symbols pack as small.
+constexpr int kCompressionMemLevel = 6;
 constexpr int kFilter = PNG_FILTER_UP;
 
 struct WriteState {
@@ -69,6 +72,7 @@ bool WriteImage(WriteState& state, int width, int height, const png_color* colou
   png_set_write_fn(png, &state, AppendData, Flush);
   png_set_compression_level(png, kCompressionLevel);
   png_set_compression_strategy(png, kCompressionStrategy);
+  png_set_compression_mem_level(png, kCompressionMemLevel);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilter);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                kBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
