@@ -2,10 +2,10 @@
 // CGA snow avoidance: on a CGA, touching video memory while the beam draws makes snow, so
 // each word then waits for a retrace with interrupts off for that one word only.
 #include "pc/bios/bios_data_area.h"
-#include "pc/video/video_adapter.h"
 #include "pc/bios/video_services.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"
+#include "pc/video/video_adapter.h"
 #include "screen/screen_calls.h"
 #include "screen/screen_unit.h"
 
@@ -107,11 +107,14 @@ void ScreenUnit::MoveWord(FarPtr from, FarPtr to, bool avoid_snow) {
 
 // --- the write family ---
 
+bool ScreenUnit::AvoidsSnowIn(uint16_t segment) const {
+  return AvoidSnow == 1 && InCgaSegment(segment);
+}
+
 ScreenPlace ScreenUnit::ScreenOffset(uint8_t Row, uint8_t Col) const {
   const uint16_t cols = ScreenCols;
   const uint16_t cell = static_cast<uint16_t>((Row - 1) * cols + (Col - 1));
-  return ScreenPlace{static_cast<uint16_t>(cell * kCellBytes),
-                     AvoidSnow == 1 && InCgaSegment(VideoSeg)};
+  return ScreenPlace{static_cast<uint16_t>(cell * kCellBytes), AvoidsSnowIn(VideoSeg)};
 }
 
 void ScreenUnit::WriteStringAt(const runtime::PString& S, uint8_t Row, uint8_t Col, uint8_t Attr) {

@@ -192,6 +192,11 @@ class ScreenUnit {
 
   // Internal, public for the units built on them and for tests.
   ScreenPlace ScreenOffset(uint8_t Row, uint8_t Col) const;
+  // Whether writes into `segment` must avoid snow: the CGA's memory on a CGA that snows.
+  bool AvoidsSnowIn(uint16_t segment) const;
+  // One word of video memory, stored under the write rule when `avoid_snow` (interrupts
+  // off until a retrace, on again after the one word), at once otherwise.
+  void StoreWord(FarPtr at, uint16_t value, bool avoid_snow);
   // 0-based inclusive rectangle; Lines 0 or above the height blanks it all.
   void ScrollUp(uint8_t Lines, uint8_t FillAttr, uint8_t Top, uint8_t Left, uint8_t Bottom,
                 uint8_t Right);
@@ -290,7 +295,6 @@ class ScreenUnit {
   void WaitForWriteWindow();
   void EndOfWordWindow();
   void WaitForCopyWindow();
-  void StoreWord(FarPtr at, uint16_t value, bool avoid_snow);
   void StoreByte(FarPtr at, uint8_t value, bool avoid_snow);
   uint8_t LoadByte(FarPtr at, bool avoid_snow);
   void MoveWord(FarPtr from, FarPtr to, bool avoid_snow);

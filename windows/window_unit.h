@@ -151,9 +151,6 @@ class WindowUnit {
   uint8_t Mode() const;
   // One BIOS or DOS interrupt with these registers; the program's registers are put back.
   void Interrupt(uint8_t vector, uint16_t ax);
-  // A cell stored under the CGA write rule: waits for a retrace with interrupts off.
-  void StoreCellAvoidingSnow(FarPtr at, uint16_t cell);
-  uint8_t ReadStatus();
 
   runtime::ExitProcedure exit_;
 };

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/pc/utf8.h"
 #include "host/render/cp437.h"
+#include "host/render/utf8.h"
 #include "pc/keys.h"
 
 namespace pc::host {
@@ -74,8 +74,8 @@ std::optional<int> HexDigit(char c) {
 std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view s) {
   std::vector<char32_t> out;
   while (!s.empty()) {
-    const utf8::Decoded d = utf8::DecodeFirst(s);
-    if (d.status != utf8::Status::kOk) return std::nullopt;
+    const render::utf8::Decoded d = render::utf8::DecodeFirst(s);
+    if (d.status != render::utf8::Status::kOk) return std::nullopt;
     out.push_back(d.code_point);
     s.remove_prefix(d.length);
   }
@@ -92,7 +92,7 @@ std::optional<std::string> AppendLiteral(std::string_view run, ScriptText& text,
     const auto b = render::Cp437FromCodePoint(cp);
     if (!b && !unmapped) {
       std::string glyph;
-      utf8::Append(cp, glyph);
+      render::utf8::Append(cp, glyph);
       unmapped = glyph;
     }
     text.cp437.push_back(static_cast<char>(b.value_or('?')));

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/pc/hotkey.h"
-#include "host/pc/utf8.h"
+#include "host/render/utf8.h"
 
 namespace pc::host {
 
@@ -96,7 +96,8 @@ std::string FitToColumns(const std::string& text, int width) {
   int columns = 0;
   for (size_t i = 0; i < text.size() && columns < width;) {
     size_t end = i + 1;
-    while (end < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[end]))) {
+    while (end < text.size() &&
+           render::utf8::IsContinuation(static_cast<unsigned char>(text[end]))) {
       ++end;
     }
     out.append(text, i, end - i);
@@ -110,7 +111,7 @@ std::string FitToColumns(const std::string& text, int width) {
 int TextColumns(const std::string& text) {
   int columns = 0;
   for (const char c : text) {
-    if (!utf8::IsContinuation(static_cast<unsigned char>(c))) ++columns;
+    if (!render::utf8::IsContinuation(static_cast<unsigned char>(c))) ++columns;
   }
   return columns;
 }

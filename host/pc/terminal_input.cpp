@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/pc/utf8.h"
+#include "host/render/utf8.h"
 
 namespace pc::host {
 
@@ -429,13 +429,13 @@ Step ParseControl(unsigned char c) {
 }
 
 Step ParseUtf8(std::string_view s, bool final) {
-  const utf8::Decoded d = utf8::DecodeFirst(s);
+  const render::utf8::Decoded d = render::utf8::DecodeFirst(s);
   switch (d.status) {
-    case utf8::Status::kOk:
+    case render::utf8::Status::kOk:
       return Key(d.length, Char(d.code_point));
-    case utf8::Status::kIncomplete:
+    case render::utf8::Status::kIncomplete:
       return final ? Consumed(d.length) : Incomplete();
-    case utf8::Status::kInvalid:
+    case render::utf8::Status::kInvalid:
       break;
   }
   return Consumed(d.length);

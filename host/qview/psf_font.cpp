@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <memory>
+#include <string_view>
 
 #include "host/render/cp437.h"
+#include "host/render/utf8.h"
 
 namespace pc::qview {
 
@@ -77,45 +79,10 @@ std::vector<std::vector<char32_t>> ReadPsf1Table(std::span<const uint8_t> table,
   return code_points;
 }
 
-namespace utf8 {
-// Each lead byte form: the bits that identify it, their value, the payload bits, and how
-// many continuation bytes follow.
-struct LeadForm {
-  uint8_t mask, value, payload;
-  int extra;
-};
-constexpr LeadForm kLeadForms[] = {
-    {0x80, 0x00, 0x7F, 0},
-    {0xE0, 0xC0, 0x1F, 1},
-    {0xF0, 0xE0, 0x0F, 2},
-    {0xF8, 0xF0, 0x07, 3},
-};
-constexpr uint8_t kContinuationMask = 0xC0;
-constexpr uint8_t kContinuationValue = 0x80;
-constexpr uint8_t kContinuationPayload = 0x3F;
-constexpr int kContinuationBits = 6;
-}  // namespace utf8
-
-// Decodes one UTF-8 character at `at`; nullopt (and one byte skipped) when malformed.
-std::optional<char32_t> NextUtf8(std::span<const uint8_t> s, size_t& at) {
-  const uint8_t lead = s[at++];
-  for (const utf8::LeadForm& form : utf8::kLeadForms) {
-    if ((lead & form.mask) != form.value) continue;
-    char32_t cp = lead & form.payload;
-    for (int i = 0; i < form.extra; ++i) {
-      if (at >= s.size() || (s[at] & utf8::kContinuationMask) != utf8::kContinuationValue) {
-        return std::nullopt;
-      }
-      cp = cp << utf8::kContinuationBits | (s[at++] & utf8::kContinuationPayload);
-    }
-    return cp;
-  }
-  return std::nullopt;
-}
-
 // PSF2's table: per glyph, UTF-8 characters up to FFh; FEh starts sequences.
 std::vector<std::vector<char32_t>> ReadPsf2Table(std::span<const uint8_t> table, size_t glyphs) {
   std::vector<std::vector<char32_t>> code_points(glyphs);
+  const std::string_view text(reinterpret_cast<const char*>(table.data()), table.size());
   size_t at = 0;
   for (size_t g = 0; g < glyphs; ++g) {
     bool in_sequence = false;
@@ -130,7 +97,8 @@ std::vector<std::vector<char32_t>> ReadPsf2Table(std::span<const uint8_t> table,
         in_sequence = true;
         continue;
       }
-      const std::optional<char32_t> cp = NextUtf8(table, at);
+      // A malformed character names nothing; the bytes it took are skipped.
+      const std::optional<char32_t> cp = render::utf8::Decode(text, at);
       if (cp && !in_sequence) code_points[g].push_back(*cp);
     }
   }

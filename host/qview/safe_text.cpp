@@ -25,7 +25,7 @@ std::string SafeText(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t start = pos;
-    const std::optional<char32_t> cp = render::DecodeUtf8(text, pos);
+    const std::optional<char32_t> cp = render::utf8::Decode(text, pos);
     if (!cp || IsControl(*cp)) {
       // One mark for each byte read, so that the lengths of names still line up.
       out.append(pos - start, kReplacement);

@@ -64,10 +64,10 @@ constexpr char32_t ScreenCodePoint(uint8_t byte) {
   return byte;
 }
 
-constexpr std::array<Utf8Sequence, kByteValues> kUtf8Glyphs = [] {
-  std::array<Utf8Sequence, kByteValues> table{};
+constexpr std::array<utf8::Sequence, kByteValues> kUtf8Glyphs = [] {
+  std::array<utf8::Sequence, kByteValues> table{};
   for (int b = 0; b < kByteValues; ++b)
-    table[b] = EncodeUtf8(ScreenCodePoint(static_cast<uint8_t>(b)));
+    table[b] = utf8::Encode(ScreenCodePoint(static_cast<uint8_t>(b)));
   return table;
 }();
 
@@ -153,7 +153,7 @@ std::string Utf8ToCp437(std::string_view utf8, char missing) {
   out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::optional<char32_t> cp = DecodeUtf8(utf8, pos);
+    const std::optional<char32_t> cp = utf8::Decode(utf8, pos);
     const std::optional<uint8_t> b = cp ? Cp437FromCodePoint(*cp) : std::nullopt;
     out.push_back(b ? static_cast<char>(*b) : missing);
   }

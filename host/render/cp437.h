@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/render/utf8.h"  // AppendUtf8 for callers that build glyph text
-
 namespace pc::render {
 
 enum class Cp437Mode : uint8_t {

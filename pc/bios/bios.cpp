@@ -29,10 +29,6 @@ constexpr uint16_t kEquipmentVideoColor80 = 0x0020;
 constexpr uint16_t kEquipmentVideoMono = 0x0030;
 constexpr uint8_t kEnhancedKeyboardInstalled = 0x10;
 
-// INT 15h and INT 14h/17h on a machine with no such hardware.
-constexpr uint8_t kSerialTimeout = 0x80;
-constexpr uint8_t kPrinterReady = 0x90;  // not busy, selected
-
 constexpr uint8_t kTimeGetTicks = 0x00;
 constexpr uint8_t kTimeSetTicks = 0x01;
 
@@ -111,11 +107,8 @@ void Bios::InstallVectors() {
   set(vec::kMemorySize, code_.Bind("INT 12h memory size", [](Machine& m) {
     m.regs().ax = m.memory().ReadWord(bda::At(bda::kMemorySizeKb));
   }));
-  set(vec::kSerial,
-      code_.Bind("INT 14h serial", [](Machine& m) { m.regs().set_ah(kSerialTimeout); }));
+  InstallSerialPrinterServices(m_, code_);
   InstallSystemServices(m_, code_);
-  set(vec::kPrinter,
-      code_.Bind("INT 17h printer", [](Machine& m) { m.regs().set_ah(kPrinterReady); }));
   set(vec::kTimeOfDay, code_.Bind("INT 1Ah time of day", [](Machine& m) {
     Registers& r = m.regs();
     Memory& mem = m.memory();
@@ -162,6 +155,7 @@ void Bios::InitDataArea() {
   mem.WriteByte(bda::At(bda::kBreakFlag), 0);
   mem.WriteByte(bda::At(bda::kKeyboardFlags3), kEnhancedKeyboardInstalled);
   mem.WriteByte(bda::At(bda::kPrintScreenStatus), 0);
+  InitSerialPrinterData(m_);
   keyboard_->InitDataArea();
 }
 

@@ -65,5 +65,8 @@ void InstallTimerServices(Machine& m, CodeArea& code);
 void InstallDiskServices(Machine& m, CodeArea& code);
 void InstallPrintScreen(Machine& m, CodeArea& code);
 void InstallSystemServices(Machine& m, CodeArea& code);
+void InstallSerialPrinterServices(Machine& m, CodeArea& code);
+// The port tables and time-outs of the serial and printer services, as the POST leaves them.
+void InitSerialPrinterData(Machine& m);
 
 }  // namespace pc

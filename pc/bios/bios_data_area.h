@@ -11,6 +11,8 @@ namespace pc {
 
 namespace bda {
 inline constexpr uint16_t kSegment = 0x0040;
+inline constexpr uint16_t kSerialBase = 0x0000;    // 4 words: I/O base of COM1-COM4, 0 = none
+inline constexpr uint16_t kPrinterBase = 0x0008;   // 3 words: I/O base of LPT1-LPT3, 0 = none
 inline constexpr uint16_t kEquipment = 0x0010;     // word
 inline constexpr uint16_t kMemorySizeKb = 0x0013;  // word
 inline constexpr uint16_t kShiftFlags = 0x0017;
@@ -34,6 +36,8 @@ inline constexpr uint16_t kTickCount = 0x006C;  // dword
 inline constexpr uint16_t kMidnight = 0x0070;
 inline constexpr uint16_t kBreakFlag = 0x0071;  // bit 7: Ctrl-Break was pressed
 inline constexpr uint16_t kResetFlag = 0x0072;
+inline constexpr uint16_t kPrinterTimeOut = 0x0078;       // 3 bytes, one per printer
+inline constexpr uint16_t kSerialTimeOut = 0x007C;        // 4 bytes, one per serial port
 inline constexpr uint16_t kKeyboardBufferStart = 0x0080;  // word
 inline constexpr uint16_t kKeyboardBufferLimit = 0x0082;  // word
 inline constexpr uint16_t kRowsMinusOne = 0x0084;
@@ -45,6 +49,12 @@ inline constexpr uint16_t kDisplayCombination = 0x008A;
 inline constexpr uint16_t kKeyboardFlags3 = 0x0096;  // bit 4: enhanced keyboard, bit 1: E0 seen
 inline constexpr uint16_t kKeyboardLeds = 0x0097;
 inline constexpr uint16_t kPrintScreenStatus = 0x0100;  // 0050h:0000h
+
+// Fields of the equipment word (INT 11h).
+namespace equipment {
+inline constexpr uint16_t kSerialCount = 0x0E00;   // bits 9-11
+inline constexpr uint16_t kPrinterCount = 0xC000;  // bits 14-15
+}  // namespace equipment
 
 constexpr FarPtr At(uint16_t offset) {
   return FarPtr(kSegment, offset);

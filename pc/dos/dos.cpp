@@ -178,6 +178,7 @@ void Dos::Install() {
   mem.WriteFarPtr(header, FarPtr(layout::kDeviceNextNone, layout::kDeviceNextNone));
   mem.WriteWord(header + layout::kDeviceAttributes, layout::kBlockDeviceAttributes);
   mem.WriteByte(header + layout::kDeviceUnits, layout::kDriveUnits);
+  InstallPrinterHeader();
 
   const uint16_t top =
       static_cast<uint16_t>(mem.ReadWord(bda::At(bda::kMemorySizeKb)) * kParagraphsPerKb);

@@ -130,6 +130,7 @@ class Dos : public OperatingSystem {
   FarPtr in_dos_address() const;
   FarPtr critical_error_address() const;
   FarPtr device_header_address() const;
+  FarPtr printer_header_address() const;
   uint8_t in_dos() const;
   uint8_t critical_error_flag() const;
   uint16_t current_psp() const { return processes_.current_psp; }
@@ -232,6 +233,12 @@ class Dos : public OperatingSystem {
   void ServeCreateUnique(DosCall& c);
   void ServeHandleCount(DosCall& c);
   void ServeCommit(DosCall& c);
+
+  // dos_printer.cpp: PRN through the BIOS's printer service.
+  void InstallPrinterHeader();
+  // One byte to the printer; a printer that reports an error raises INT 24h on PRN.
+  // Returns whether the byte went out (or the user chose Ignore); false after Fail.
+  bool PrintByte(uint8_t ch);
 
   // dos_critical_error.cpp
   FsStatus WithCriticalErrors(const std::function<FsStatus()>& op, bool& ignored);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/bios/keyboard_flags.h"
+#include "pc/bios/keyboard_translation.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/dos_internal.h"
@@ -24,6 +26,8 @@ constexpr uint8_t kTeletype = 0x0E;
 constexpr uint8_t kTeletypeColour = 0x07;
 
 constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlP = 0x10;
+constexpr uint8_t kCtrlS = 0x13;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kTab = 0x09;
@@ -57,6 +61,23 @@ constexpr uint8_t kRight = 0x4D;
 constexpr uint8_t kInsert = 0x52;
 constexpr uint8_t kDelete = 0x53;
 }  // namespace scan
+
+bool IsBreakKey(uint16_t key) {
+  return key == kCtrlBreakKeyWord || Registers::Lo(key) == kCtrlC;
+}
+
+// Sets a flag for a scope, exceptions included.
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool now) : flag_(flag), before_(flag) { flag_ = now; }
+  ~FlagScope() { flag_ = before_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
 }  // namespace
 
 std::optional<uint16_t> DosConsole::PollKey() {
@@ -102,6 +123,7 @@ uint8_t DosConsole::WaitChar(bool check_ctrl_c) {
         if (check_ctrl_c) SignalCtrlC();
         return kCtrlC;
       }
+      if (check_ctrl_c && TakeControlKey(key)) continue;
       if (ch == 0 || (ch == kEnhancedPrefix && scan != 0)) {
         pending_scan_ = scan;
         return 0;
@@ -120,10 +142,64 @@ void DosConsole::CheckCtrlC() {
     SignalCtrlC();
   }
   const auto key = PollKey();
-  if (key && (*key == 0 || Registers::Lo(*key) == kCtrlC)) {
+  if (!key) return;
+  if (IsBreakKey(*key)) {
     ReadKey();
     SignalCtrlC();
   }
+  const uint8_t ch = Registers::Lo(*key);
+  if (ch == kCtrlS || ch == kCtrlP || *key == key_word::kCtrlPrintScreen) {
+    ReadKey();
+    TakeControlKey(*key);
+  }
+}
+
+bool DosConsole::TakeControlKey(uint16_t key) {
+  const uint8_t ch = Registers::Lo(key);
+  if (ch == kCtrlS) {
+    PauseOutput();
+    return true;
+  }
+  if (ch == kCtrlP || key == key_word::kCtrlPrintScreen) {
+    printer_echo_ = !printer_echo_;
+    return true;
+  }
+  return false;
+}
+
+// After Ctrl-S: the next key goes on, and is swallowed unless it is a Ctrl-C or
+// Ctrl-Break. While the call is a console function, the wait is an idle one (INT 28h) as
+// any console input wait is; inside other functions (a write to CON) it only halts, so
+// no resident program is invited into DOS in the middle of them.
+void DosConsole::PauseOutput() {
+  const bool console_call =
+      dos_.frames_.empty() || dos_.frames_.back().function <= fn::kLastConsoleFunction;
+  for (;;) {
+    if (break_pending_) CheckCtrlC();
+    if (PollKey()) {
+      if (IsBreakKey(ReadKey())) {
+        break_pending_ = false;
+        SignalCtrlC();
+      }
+      return;
+    }
+    if (console_call) {
+      IdleOnce();
+    } else {
+      m_.cpu().Sti();
+      m_.cpu().WaitForInterrupt();
+    }
+  }
+}
+
+// What the console shows goes to PRN as well while the echo is on. A printer that fails
+// ends the echo unless the user answers Retry or Ignore: after Abort or Fail the next
+// character would only ask again (and at the prompt, for ever).
+void DosConsole::EchoToPrinter(uint8_t ch) {
+  if (!printer_echo_ || direct_output_ || echoing_) return;
+  FlagScope busy(echoing_, true);
+  printer_echo_ = false;
+  if (dos_.PrintByte(ch)) printer_echo_ = true;
 }
 
 void DosConsole::SignalCtrlC() {
@@ -168,6 +244,7 @@ void DosConsole::Teletype(uint8_t ch) {
   r.set_bh(m_.memory().ReadByte(bda::At(bda::kActivePage)));
   r.set_bl(kTeletypeColour);
   m_.cpu().Interrupt(vec::kVideo);
+  EchoToPrinter(ch);
 }
 
 void DosConsole::ConsoleOut(uint8_t ch, bool cooked) {
@@ -429,6 +506,7 @@ void DosConsole::Serve(DosCall& c) {
       return;
     case fn::kDirectConsole:
       if (r.dl() != kDirectInputRequest) {
+        FlagScope direct(direct_output_, true);
         WriteStdout(r.dl(), false);
         r.set_al(r.dl());
         return;
@@ -453,6 +531,7 @@ void DosConsole::Serve(DosCall& c) {
       for (uint32_t i = 0; i <= 0xFFFF; ++i) {
         const uint8_t ch = m_.memory().ReadByte(text + static_cast<uint16_t>(i));
         if (ch == kStringEnd) break;
+        if (i > 0) CheckCtrlC();
         WriteStdout(ch, true);
       }
       r.set_al(kStringEnd);
@@ -505,8 +584,11 @@ uint16_t DosConsole::ReadCon(FarPtr buffer, uint16_t count, bool raw) {
 }
 
 uint16_t DosConsole::WriteCon(FarPtr buffer, uint16_t count, bool raw) {
-  if (!raw) CheckCtrlC();
-  for (uint16_t i = 0; i < count; ++i) ConsoleOut(m_.memory().ReadByte(buffer + i), !raw);
+  FlagScope direct(direct_output_, raw || direct_output_);
+  for (uint16_t i = 0; i < count; ++i) {
+    if (!raw) CheckCtrlC();
+    ConsoleOut(m_.memory().ReadByte(buffer + i), !raw);
+  }
   return count;
 }
 

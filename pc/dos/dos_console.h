@@ -39,8 +39,12 @@ class DosConsole {
   // Whether CON has input waiting (IOCTL 4406h).
   bool InputReady();
 
-  // Ctrl-C: the check DOS makes (a Ctrl-C or Ctrl-Break waiting throws CtrlCSignal), and
-  // the INT 23h call after it, which tells whether the program goes on.
+  // The check DOS makes on console output and input (and with BREAK ON at every call),
+  // on the first key waiting: Ctrl-C or Ctrl-Break throws CtrlCSignal; Ctrl-S is taken
+  // and output stands still until the next key, which is swallowed (a Ctrl-C then
+  // breaks); Ctrl-P (or Ctrl-PrtSc) is taken and switches the printer echo on or off.
+  // Any other key stays for whoever reads it. Then the INT 23h call after a Ctrl-C,
+  // which tells whether the program goes on.
   void CheckCtrlC();
   bool RunCtrlCHandler(const Registers& entry);
   void AfterCtrlCHandler();
@@ -49,6 +53,8 @@ class DosConsole {
 
   bool break_checking() const { return break_checking_; }
   void set_break_checking(bool on) { break_checking_ = on; }
+  // Console output copied to PRN, as Ctrl-P switches it.
+  bool printer_echo() const { return printer_echo_; }
 
  private:
   std::optional<uint16_t> PollKey();
@@ -57,6 +63,11 @@ class DosConsole {
   uint8_t WaitChar(bool check_ctrl_c);
   bool CharReady();
   [[noreturn]] void SignalCtrlC();
+  // The keys DOS takes for itself while it reads or writes the console: Ctrl-S (pause)
+  // and Ctrl-P (printer echo). False for any other key word.
+  bool TakeControlKey(uint16_t key);
+  void PauseOutput();
+  void EchoToPrinter(uint8_t ch);
   void Teletype(uint8_t ch);
   void ConsoleOut(uint8_t ch, bool cooked);
   void WriteStdout(uint8_t ch, bool cooked);
@@ -72,6 +83,9 @@ class DosConsole {
   Machine& m_;
   bool break_checking_ = false;
   bool break_pending_ = false;
+  bool printer_echo_ = false;
+  bool echoing_ = false;        // a byte is on its way to the printer
+  bool direct_output_ = false;  // function 06h or a raw CON write: no printer echo
   uint8_t console_column_ = 0;
   std::optional<uint8_t> pending_scan_;
   std::string con_input_;

@@ -15,6 +15,7 @@ constexpr uint8_t kAreaData = 0x04;  // bits 1-2 = 2: the data area of the disk
 constexpr uint8_t kFailAllowed = 0x08;
 constexpr uint8_t kRetryAllowed = 0x10;
 constexpr uint8_t kIgnoreAllowed = 0x20;
+constexpr uint8_t kCharacterDevice = 0x80;
 constexpr uint8_t kHighestAnswer = 3;
 }  // namespace
 
@@ -52,14 +53,15 @@ Dos::Answer Dos::RaiseCriticalError(const CriticalError& e) {
                         caller.bx, caller.ax}) {
     cpu.Push(word);
   }
-  uint8_t ah = kAreaData;
+  uint8_t ah = e.printer ? kCharacterDevice : kAreaData;
   if (e.writing) ah |= kWriting;
   if (version_at_least(3, 0)) ah |= kFailAllowed | kRetryAllowed | kIgnoreAllowed;
   cpu.r.set_ah(ah);
   cpu.r.set_al(e.drive);
   cpu.r.di = e.code;
-  cpu.r.bp = device_header_address().segment();
-  cpu.r.si = device_header_address().offset();
+  const FarPtr header = e.printer ? printer_header_address() : device_header_address();
+  cpu.r.bp = header.segment();
+  cpu.r.si = header.offset();
   uint8_t answer = 0;
   {
     StateGuard state(*this, CallState::kCriticalError);

@@ -29,6 +29,11 @@ inline constexpr uint16_t kDeviceUnits = 0x0A;       // byte
 inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
 inline constexpr uint16_t kBlockDeviceAttributes = 0x0000;
 inline constexpr uint8_t kDriveUnits = 26;
+// PRN's header, for INT 24h on a printer error: attribute bit 15 set (a character
+// device), the name blank-padded at 0Ah.
+inline constexpr uint16_t kPrinterDeviceHeader = 0x0700;
+inline constexpr uint16_t kDeviceName = 0x0A;  // 8 bytes
+inline constexpr uint16_t kCharacterDeviceAttributes = 0x8000;
 // The list of lists (function 52h points ES:BX here); the word before it names the first
 // memory control block, as programs that walk the chain expect.
 inline constexpr uint16_t kListOfLists = 0x0026;

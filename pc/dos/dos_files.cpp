@@ -151,6 +151,12 @@ void Dos::ServeFiles(DosCall& c) {
         if (!s.ok()) return Fail(c, s.error);
         if (ignored) done = 0;
         mem.WriteBlock(buffer, std::span(data.data(), done));
+      } else if (files_->KindOf(*sft) == DeviceKind::kPrn) {
+        mem.ReadBlock(buffer, data);
+        for (uint8_t byte : data) {
+          if (!PrintByte(byte)) return Fail(c, error::kFailedInt24);
+        }
+        done = count;
       } else {
         mem.ReadBlock(buffer, data);
         const FsStatus s = WithCriticalErrors(

@@ -115,7 +115,12 @@ void Dos::ServeAuxPrinter(DosCall& c) {
   }
   console_.CheckCtrlC();
   const std::array<uint8_t, 1> byte{r.dl()};
-  if (sft && files_->KindOf(*sft) != DeviceKind::kCon) files_->Write(*sft, byte);
+  if (!sft || files_->KindOf(*sft) == DeviceKind::kCon) return;
+  if (files_->KindOf(*sft) == DeviceKind::kPrn) {
+    PrintByte(byte[0]);
+    return;
+  }
+  files_->Write(*sft, byte);
 }
 
 void Dos::ServeDriveInfo(DosCall& c) {

@@ -77,6 +77,8 @@ inline constexpr uint8_t kArchive = 0x20;
 namespace critical_code {
 inline constexpr uint8_t kWriteProtect = 0x00;
 inline constexpr uint8_t kNotReady = 0x02;
+inline constexpr uint8_t kOutOfPaper = 0x09;
+inline constexpr uint8_t kWriteFault = 0x0A;
 }  // namespace critical_code
 
 // A critical-error condition: the kernel raises INT 24h for it and may retry the call.
@@ -84,6 +86,7 @@ struct CriticalError {
   uint8_t drive = 0;     // 0 = A:
   uint8_t code = 0;      // INT 24h DI code: 0 write-protect, 2 not ready, ...
   bool writing = false;  // AH bit 0
+  bool printer = false;  // PRN's, a character device: AH bit 7, BP:SI at PRN's header
 };
 
 // Every operation's outcome: a DOS error code, or a critical error to be raised.

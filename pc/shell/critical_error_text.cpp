@@ -27,22 +27,21 @@ CriticalChoices ChoicesFor(uint8_t ah, bool dos3) {
           (ah & critical_ah::kFailAllowed) != 0};
 }
 
-std::string CriticalErrorMessage(uint8_t ah, uint8_t drive, uint16_t di) {
+std::string CriticalErrorMessage(uint8_t ah, uint8_t drive, uint16_t di, std::string_view device) {
   const size_t code = di & kCodeMask;
   std::string text(code < kMessages.size() ? kMessages[code] : kUnknownError);
   text += (ah & critical_ah::kWriting) ? " writing " : " reading ";
-  if (ah & critical_ah::kCharacterDevice) return text + "device";
+  if (ah & critical_ah::kCharacterDevice) {
+    return text + "device" + (device.empty() ? "" : " " + std::string(device));
+  }
   return text + "drive " + static_cast<char>('A' + drive);
 }
 
-std::string CriticalQuestion(const CriticalChoices& choices) {
+std::string CriticalQuestion(const CriticalChoices& choices, bool character_device) {
   std::string text = "Abort";
   if (choices.retry) text += ", Retry";
-  if (choices.fail) {
-    text += ", Fail";
-  } else if (choices.ignore) {
-    text += ", Ignore";
-  }
+  if (choices.ignore && (character_device || !choices.fail)) text += ", Ignore";
+  if (choices.fail) text += ", Fail";
   return text + "?";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pc::shell {
 
@@ -35,11 +36,14 @@ struct CriticalChoices {
 // DOS 2.x always allows Abort, Retry and Ignore; later versions say in AH what they allow.
 CriticalChoices ChoicesFor(uint8_t ah, bool dos3);
 
-// "Not ready reading drive D", "Write protect error writing drive A".
-std::string CriticalErrorMessage(uint8_t ah, uint8_t drive, uint16_t di);
+// "Not ready reading drive D", "Write protect error writing drive A", and for a character
+// device (AH bit 7) the name from its header: "Not ready writing device PRN".
+std::string CriticalErrorMessage(uint8_t ah, uint8_t drive, uint16_t di,
+                                 std::string_view device = {});
 
-// "Abort, Retry, Fail?" (or "Abort, Retry, Ignore?" where Fail is not allowed).
-std::string CriticalQuestion(const CriticalChoices& choices);
+// "Abort, Retry, Fail?" (or "Abort, Retry, Ignore?" where Fail is not allowed); a
+// character device's error offers every answer allowed: "Abort, Retry, Ignore, Fail?".
+std::string CriticalQuestion(const CriticalChoices& choices, bool character_device = false);
 
 // The answer a key gives, if it is one of the allowed answers (either case).
 std::optional<uint8_t> CriticalAnswerForKey(uint8_t key, const CriticalChoices& choices);

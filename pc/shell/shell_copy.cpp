@@ -190,11 +190,7 @@ void ShellSession::Copy(const std::string& tail) {
 
   const auto found = dos_.FindAll(search, kFilesOnly);
   if (!found.ok()) {
-    if (NothingFound(found.error)) {
-      Say("File not found - " + source);
-    } else {
-      PrintDosError(found.error);
-    }
+    SayNotFound(found.error, "File not found - " + source);
     Say(CopiedLine(0));
     return;
   }

@@ -34,17 +34,7 @@ void ShellSession::ChangeDir(const std::string& tail) {
     Say(std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.value);
     return;
   }
-  switch (const uint8_t error = dos_.ChangeDirectory(*word)) {
-    case 0:
-      return;
-    case dos::error::kInvalidDrive:
-    case dos::error::kFailedInt24:
-      PrintDosError(error);
-      return;
-    default:
-      Say("Invalid directory");
-      return;
-  }
+  if (const uint8_t error = dos_.ChangeDirectory(*word)) SayRefused(error, "Invalid directory");
 }
 
 void ShellSession::MakeDir(const std::string& tail) {
@@ -53,16 +43,8 @@ void ShellSession::MakeDir(const std::string& tail) {
     Say("Required parameter missing");
     return;
   }
-  switch (const uint8_t error = dos_.MakeDirectory(*word)) {
-    case 0:
-      return;
-    case dos::error::kInvalidDrive:
-    case dos::error::kFailedInt24:
-      PrintDosError(error);
-      return;
-    default:
-      Say("Unable to create directory");
-      return;
+  if (const uint8_t error = dos_.MakeDirectory(*word)) {
+    SayRefused(error, "Unable to create directory");
   }
 }
 
@@ -72,19 +54,11 @@ void ShellSession::RemoveDir(const std::string& tail) {
     Say("Required parameter missing");
     return;
   }
-  switch (const uint8_t error = dos_.RemoveDirectory(*word)) {
-    case 0:
-      return;
-    case dos::error::kRemoveCurrentDir:
-      Say("Attempt to remove current directory - " + *word);
-      return;
-    case dos::error::kInvalidDrive:
-    case dos::error::kFailedInt24:
-      PrintDosError(error);
-      return;
-    default:
-      Say("Invalid path, not directory,\r\nor directory not empty");
-      return;
+  const uint8_t error = dos_.RemoveDirectory(*word);
+  if (error == dos::error::kRemoveCurrentDir) {
+    Say("Attempt to remove current directory - " + *word);
+  } else if (error != 0) {
+    SayRefused(error, "Invalid path, not directory,\r\nor directory not empty");
   }
 }
 

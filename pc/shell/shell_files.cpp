@@ -22,6 +22,7 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kFilesOnly = 0;
 constexpr uint8_t kNoDrive = 0xFF;
 constexpr uint8_t kDos4 = 4;
+constexpr std::string_view kDuplicateOrNotFound = "Duplicate file name or file not found";
 
 }  // namespace
 
@@ -85,11 +86,7 @@ void ShellSession::Type(const std::string& tail) {
   }
   const auto file = dos_.Open(a.words[0], open_mode::kRead);
   if (!file.ok()) {
-    if (NothingFound(file.error)) {
-      Say("File not found - " + a.words[0]);
-    } else {
-      PrintDosError(file.error);
-    }
+    SayNotFound(file.error, "File not found - " + a.words[0]);
     return;
   }
   try {
@@ -146,11 +143,7 @@ void ShellSession::Del(const std::string& tail) {
   }
   const auto found = dos_.FindAll(pattern, kFilesOnly);
   if (!found.ok()) {
-    if (NothingFound(found.error)) {
-      Say("File not found");
-    } else {
-      PrintDosError(found.error);
-    }
+    SayNotFound(found.error, "File not found");
     return;
   }
   const std::string dir = DirectoryOf(pattern);
@@ -200,23 +193,14 @@ void ShellSession::Ren(const std::string& tail) {
   }
   const auto found = dos_.FindAll(source, kFilesOnly);
   if (!found.ok()) {
-    if (NothingFound(found.error)) {
-      Say("Duplicate file name or file not found");
-    } else {
-      PrintDosError(found.error);
-    }
+    SayNotFound(found.error, kDuplicateOrNotFound);
     return;
   }
   const std::string dir = DirectoryOf(source);
   for (const FoundFile& entry : found.value) {
     const std::string new_name = ApplyTemplate(entry.name, target);
-    const uint8_t error = dos_.Rename(dir + entry.name, dir + new_name);
-    if (error == dos::error::kFailedInt24) {
-      PrintDosError(error);
-      return;
-    }
-    if (error != 0) {
-      Say("Duplicate file name or file not found");
+    if (const uint8_t error = dos_.Rename(dir + entry.name, dir + new_name)) {
+      SayRefused(error, kDuplicateOrNotFound);
       return;
     }
   }

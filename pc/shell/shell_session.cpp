@@ -14,6 +14,7 @@
 #include "pc/shell/critical_error_text.h"
 #include "pc/shell/dos_path.h"
 #include "pc/shell/help_text.h"
+#include "pc/shell/shell_args.h"
 
 namespace pc::shell {
 
@@ -40,6 +41,19 @@ bool IsBatch(std::string_view path) {
 std::string_view Extension(std::string_view name) {
   const size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+// The name in a character device's header (eight bytes, blank-padded), as INT 24h's
+// BP:SI points at it.
+std::string DeviceName(Machine& m, FarPtr header) {
+  constexpr uint16_t kNameBytes = 8;
+  std::string name;
+  for (uint16_t i = 0; i < kNameBytes; ++i) {
+    name.push_back(static_cast<char>(
+        m.memory().ReadByte(header + static_cast<uint16_t>(dos::layout::kDeviceName + i))));
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
 }
 
 }  // namespace
@@ -186,8 +200,12 @@ void ShellSession::OnCriticalError(Machine& m) {
       dos_.Int21(uint16_t{dos::fn::kDirectConsole} << 8);
     }
   };
-  out("\r\n" + CriticalErrorMessage(entry.ah(), entry.al(), entry.di) + "\r\n");
-  out(CriticalQuestion(choices));
+  const bool device = (entry.ah() & critical_ah::kCharacterDevice) != 0;
+  out("\r\n" +
+      CriticalErrorMessage(entry.ah(), entry.al(), entry.di,
+                           device ? DeviceName(m, FarPtr(entry.bp, entry.si)) : "") +
+      "\r\n");
+  out(CriticalQuestion(choices, device));
   std::optional<uint8_t> answer;
   while (!answer) {
     const uint8_t key = dos_.Int21(uint16_t{dos::fn::kDirectInput} << 8).al();
@@ -613,6 +631,22 @@ void ShellSession::PrintDosError(uint8_t error) {
     default:
       Say("General failure");
       return;
+  }
+}
+
+void ShellSession::SayRefused(uint8_t error, std::string_view message) {
+  if (error == dos::error::kInvalidDrive || error == dos::error::kFailedInt24) {
+    PrintDosError(error);
+  } else {
+    Say(message);
+  }
+}
+
+void ShellSession::SayNotFound(uint8_t error, std::string_view not_found) {
+  if (NothingFound(error)) {
+    Say(not_found);
+  } else {
+    PrintDosError(error);
   }
 }
 

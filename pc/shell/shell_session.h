@@ -160,6 +160,12 @@ class ShellSession {
 
   // What DOS error codes read as at the prompt.
   void PrintDosError(uint8_t error);
+  // A command that DOS refused: the errors of the drive (no such drive, a critical error
+  // failed) read as PrintDosError has them, any other as the command's own `message`.
+  void SayRefused(uint8_t error, std::string_view message);
+  // A search that failed: nothing there reads as the command's own `not_found`, any other
+  // error as PrintDosError has it.
+  void SayNotFound(uint8_t error, std::string_view not_found);
   void Say(std::string_view line) { dos_.PrintLine(line); }
 
   dos::Process& p_;

@@ -5,8 +5,6 @@
 #include <set>
 #include <string>
 
-#include "host/render/utf8.h"
-
 namespace pc::render {
 namespace {
 
@@ -108,10 +106,11 @@ TEST(Cp437, DecodingReplacesWhatHasNoByte) {
        "e ?5"},
       {"a\x80"
        "b",
-       "a?b"},            // lone continuation byte
-      {"a\xC3", "a?"},    // truncated sequence
-      {"\xC3(", "?("},    // lead byte without its continuation
-      {"\xC0\xAF", "?"},  // overlong form of '/'
+       "a?b"},                // lone continuation byte
+      {"a\xC3", "a?"},        // truncated sequence
+      {"\xC3(", "?("},        // lead byte without its continuation
+      {"\xC0\xAF", "??"},     // overlong form of '/': C0h starts nothing, AFh is stray
+      {"\xE0\x80\xAF", "?"},  // overlong in three bytes
       {"\xED\xA0\x80"
        "x",
        "?x"},                       // surrogate
@@ -121,12 +120,6 @@ TEST(Cp437, DecodingReplacesWhatHasNoByte) {
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.bytes) << c.utf8;
   EXPECT_EQ(Utf8ToCp437("€", '_'), "_");
-}
-
-TEST(Cp437, AppendUtf8EncodesEveryLength) {
-  std::string out;
-  for (const char32_t cp : {U'A', U'\u00E9', U'\u2591', U'\U0001F600'}) AppendUtf8(cp, out);
-  EXPECT_EQ(out, "Aé░😀");
 }
 
 }  // namespace

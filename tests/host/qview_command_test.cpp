@@ -378,7 +378,7 @@ void ExpectTerminalSafe(const std::string& text) {
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t at = pos;
-    const std::optional<char32_t> cp = render::DecodeUtf8(text, pos);
+    const std::optional<char32_t> cp = render::utf8::Decode(text, pos);
     ASSERT_TRUE(cp.has_value()) << "a byte that is no UTF-8 at " << at << " in " << text;
     if (*cp == '\n') continue;
     ASSERT_FALSE(*cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F))

@@ -1,13 +1,16 @@
 // A small model of a VT-style terminal for the renderer tests: it interprets exactly the
 // sequences the renderers may send (cursor moves, SGR, erase, cursor visibility and
 // shape) and records anything else as an error: an unknown sequence, a raw control byte,
-// a scroll. Tests feed it renderer output and compare its grid with the screen.
+// bytes that are no UTF-8, a scroll. Tests feed it renderer output and compare its grid
+// with the screen.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/render/utf8.h"
 
 namespace pc::render::testing {
 
@@ -49,13 +52,11 @@ class VirtualTerminal {
         Error("raw control byte " + std::to_string(b));
         ++i;
       } else {
-        size_t length = Utf8Length(b);
-        if (i + length > bytes.size()) {
-          Error("truncated UTF-8");
-          length = bytes.size() - i;
-        }
-        Print(std::string(bytes.substr(i, length)));
-        i += length;
+        const render::utf8::Decoded d = render::utf8::DecodeFirst(bytes.substr(i));
+        if (d.status == render::utf8::Status::kIncomplete) Error("truncated UTF-8");
+        if (d.status == render::utf8::Status::kInvalid) Error("invalid UTF-8");
+        Print(std::string(bytes.substr(i, d.length)));
+        i += d.length;
       }
     }
   }
@@ -71,13 +72,6 @@ class VirtualTerminal {
   const std::vector<std::string>& errors() const { return errors_; }
 
  private:
-  static size_t Utf8Length(uint8_t lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-  }
-
   void Error(std::string what) { errors_.push_back(std::move(what)); }
 
   void Print(std::string glyph) {

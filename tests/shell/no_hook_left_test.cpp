@@ -99,6 +99,7 @@ struct ProgramCase {
 const ProgramCase kPrograms[] = {
     {"SK"},
     {"POPDEMO"},
+    {"QUILL"},
     {"MODLIST"},
     {"QVIEW SHOT"},
     {"MODE"},

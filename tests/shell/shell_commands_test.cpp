@@ -118,6 +118,10 @@ TEST(ShellCommands, MakeChangeAndRemoveDirectories) {
       {"RD GAMES", ""},
       {"CD D:", "D:\\\r\n"},
       {"CD Q:", "Invalid drive specification\r\n"},
+      // A drive that is not there is no missing or unmakeable directory.
+      {"CD Q:\\GAMES", "Invalid drive specification\r\n"},
+      {"MD Q:\\GAMES", "Invalid drive specification\r\n"},
+      {"RD Q:\\GAMES", "Invalid drive specification\r\n"},
       {"MD", "Required parameter missing\r\n"},
   };
   for (const auto& step : kSteps) {

@@ -161,11 +161,15 @@ TEST(ShellText, CriticalErrorMessagesAndAnswers) {
             "Write protect error writing drive A");
   EXPECT_EQ(CriticalErrorMessage(kWriting | kCharacterDevice, 0, 0x0009),
             "Printer out of paper error writing device");
+  EXPECT_EQ(CriticalErrorMessage(dos3_reading | kWriting | kCharacterDevice, 0, 0x0002, "PRN"),
+            "Not ready writing device PRN");
 
   const CriticalChoices dos3 = ChoicesFor(dos3_reading, true);
   const CriticalChoices dos2 = ChoicesFor(0, false);
   EXPECT_EQ(CriticalQuestion(dos3), "Abort, Retry, Fail?");
   EXPECT_EQ(CriticalQuestion(dos2), "Abort, Retry, Ignore?");
+  EXPECT_EQ(CriticalQuestion(dos3, true), "Abort, Retry, Ignore, Fail?") << "a device";
+  EXPECT_EQ(CriticalQuestion(dos2, true), "Abort, Retry, Ignore?");
   EXPECT_EQ(CriticalQuestion(ChoicesFor(kFailAllowed, true)), "Abort, Fail?");
   const struct {
     uint8_t key;

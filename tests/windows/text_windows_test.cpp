@@ -476,7 +476,9 @@ TEST(TextWindows, SnowAvoidanceReadsTheStatusPortPerCellOnlyOnTheCga) {
       EXPECT_EQ(pc.Text(1, 1, 10), "abcde#####");
     });
     if (c.waits) {
-      EXPECT_GE(reads, 15);
+      // Per cell of the ten cleared and the five written: one read that finds the display
+      // drawing, one that finds the retrace after it.
+      EXPECT_EQ(reads, 2 * 15);
     } else {
       EXPECT_EQ(reads, 0);
     }
