@@ -1,9 +1,8 @@
 ; COMPUTE.COM [/D]: computes for a long time and shows its progress by writing video memory
 ; directly: a picture drawn one cell per step, a progress bar and a step counter. With /D
-; it takes fewer steps and writes the counter through DOS instead (INT 21h 09h, digits and
-; backspaces at the cursor), and every 64th step a hundred times over itself in one call
-; that lasts longer than a timer tick, so that DOS is busy for most of the run. No key is
-; read.
+; it writes the counter through DOS instead (INT 21h 09h, digits and backspaces at the
+; cursor) every 8th step, and every 512th step a hundred times over itself in one call
+; that lasts several timer ticks, so that DOS is busy much of the time. No key is read.
 ;
 ; The computation keeps all of AX, BX, CX, DX, SI, DI and BP in use, carries through CF
 ; from one instruction to the next and walks a table downwards with DF set, so anything
@@ -19,8 +18,8 @@
 COLS       equ 80
 ROWBYTES   equ COLS * 2
 STEPS      equ 10000            ; outer steps, one picture cell each
-STEPS_DOS  equ 2500             ; the same with /D
-LONG_EVERY equ 64               ; with /D, one long DOS call every so many steps
+SHORT_EVERY equ 8               ; with /D, the counter through DOS every so many steps,
+LONG_EVERY equ 512              ; a long DOS call every so many,
 LONG_TIMES equ 100              ; of the counter written this many times over itself
 ROUNDS     equ 16               ; inner rounds per step
 PIC_START  equ 1 * ROWBYTES     ; the picture: rows 1 to 21
@@ -34,16 +33,11 @@ PIC_ATTR   equ 17h              ; light grey on blue
 BAR_TODO   equ 08h              ; dark grey
 BAR_DONE   equ 0Ah              ; light green
 
-; The checksum of an undisturbed run: BX, DI, DX, BP after the last step, without and
-; with /D.
+; The checksum of an undisturbed run: BX, DI, DX, BP after the last step.
 EXPECT_BX  equ 04E35h
 EXPECT_DI  equ 0E5CCh
 EXPECT_DX  equ 03D78h
 EXPECT_BP  equ 09D78h
-EXPECT_DOS_BX equ 0AE56h
-EXPECT_DOS_DI equ 0339Eh
-EXPECT_DOS_DX equ 09D05h
-EXPECT_DOS_BP equ 06838h
 
 start:  mov [sp0], sp
         mov [ss0], ss
@@ -80,18 +74,6 @@ start:  mov [sp0], sp
         cmp al, 'D'
         jne .tail
         mov byte [dosmode], 1
-        mov word [steps], STEPS_DOS
-        mov si, expect_dos
-        mov di, expect
-        mov cx, 4
-        push ds
-        pop es
-        cld
-        rep movsw
-        mov si, of_dos
-        mov di, status_of
-        mov cx, 5
-        rep movsb
 
 .screen:
         mov ax, 0003h           ; 80 x 25 colour text, cleared
@@ -158,8 +140,7 @@ start:  mov [sp0], sp
         loop .round
         call show
         inc word [step]
-        mov cx, [steps]
-        cmp [step], cx
+        cmp word [step], STEPS
         jb .step
 
         ; Undisturbed? DF still set, the stack and the segments where they were.
@@ -181,13 +162,13 @@ start:  mov [sp0], sp
         cmp cx, 0B800h
         jne .regs_bad
         mov byte [code], 1
-        cmp bx, [expect]
+        cmp bx, EXPECT_BX
         jne .regs_bad
-        cmp di, [expect + 2]
+        cmp di, EXPECT_DI
         jne .regs_bad
-        cmp dx, [expect + 4]
+        cmp dx, EXPECT_DX
         jne .regs_bad
-        cmp bp, [expect + 6]
+        cmp bp, EXPECT_BP
         jne .regs_bad
         mov byte [code], 0
 .regs_bad:
@@ -312,10 +293,11 @@ show:   pushf
         add byte [pass_bg], 10h ; the next pass on the next background
         and byte [pass_bg], 70h
 .cell:  mov [cell], di
-        mov ax, [step]          ; the bar up to step * 80 / steps
+        mov ax, [step]          ; the bar up to step * 80 / STEPS
         mov cx, COLS
         mul cx
-        div word [steps]
+        mov cx, STEPS
+        div cx
         shl ax, 1
         add ax, BAR_ROW * ROWBYTES
         mov di, ax
@@ -343,6 +325,8 @@ show:   pushf
         loop .put
         jmp .shown
 .via_dos:
+        test word [step], SHORT_EVERY - 1
+        jnz .shown
         mov ah, 09h             ; the digits, then back over them
         mov dx, digits
         int 21h
@@ -404,12 +388,7 @@ hex_word:
         ret
 
 title:      db "COMPUTE.COM - a picture computed cell by cell, no key needed", 0
-status:     db "Step 00000 of "
-status_of:  db "10000", 0
-of_dos:     db "02500"
-expect:     dw EXPECT_BX, EXPECT_DI, EXPECT_DX, EXPECT_BP
-expect_dos: dw EXPECT_DOS_BX, EXPECT_DOS_DI, EXPECT_DOS_DX, EXPECT_DOS_BP
-steps:      dw STEPS
+status:     db "Step 00000 of 10000", 0
 mode_video: db "counter: video memory", 0
 mode_dos:   db "counter: through DOS", 0
 out_name:   db "COMPUTE.OUT", 0

@@ -263,5 +263,35 @@ TEST_F(RealPrograms, QuillSnapshotsTheFullScreenProgramAtItsKeyWait) {
   EXPECT_EQ(PeekedBytes(r.out, "after"), before) << "and the screen came back as it was";
 }
 
+// Through the `pc` front end as a user would: Ctrl-Tab while COMPUTE works; the snapshot
+// shows it in the middle of its run, and it still ends undisturbed.
+TEST_F(RealPrograms, QuillSnapshotsAProgramWhileItComputes) {
+  const ScriptRun r =
+      Run("type \"Z:QUILL\\r\"\n"
+          "wait-for \"Press Ctrl-Tab to activate\"\n"
+          "type \"COMPUTE\\r\"\n"
+          "wait-for \"Step 0\"\n"
+          "wait 1s\n"
+          "key ctrl+tab\n"
+          "wait-for \"FILENAME: \"\n"
+          "type \"C:\\\\BUSY\\r\"\n"
+          "wait-for \"COMPUTE.COM: undisturbed\" 60s\n"
+          "wait-for \"C:\\\\>\"\n"
+          "type \"IF NOT ERRORLEVEL 1 ECHO RC=ZERO\\r\"\n"
+          "wait 500ms\n"
+          "screen\n");
+  ASSERT_EQ(r.status, host::exit_status::kOk) << r.err;
+  const std::string shot = HostText("BUSY.KVR");
+  ASSERT_EQ(shot.size(), 4000u);
+  std::string title, counter;
+  for (size_t i = 1; i <= 11; ++i) title.push_back(shot[i * 2]);
+  for (size_t i = 0; i < 5; ++i) counter.push_back(shot[(24 * 80 + 5 + i) * 2]);
+  EXPECT_EQ(title, "COMPUTE.COM");
+  EXPECT_GT(std::stoi(counter), 0) << "taken while it computed";
+  EXPECT_LT(std::stoi(counter), 10000);
+  EXPECT_EQ(HostText("COMPUTE.OUT"), "checksum 4E35E5CC3D789D78\r\n");
+  EXPECT_TRUE(Has(r.out, "\nRC=ZERO\n")) << r.out;
+}
+
 }  // namespace
 }  // namespace pc::dosprogs

@@ -28,9 +28,10 @@ constexpr FarPtr kWatchCorner{0x9F00, 0x0000};
 constexpr PitTicks kBiosTick = 65536;  // timer input ticks per BIOS tick
 constexpr uint16_t kPageBytes = kSnapshotWords * 2;
 constexpr int kCounterRow = 24, kCounterCol = 5, kCounterDigits = 5;
-// What COMPUTE.COM writes to COMPUTE.OUT after an undisturbed run, without and with /D.
+constexpr uint16_t kArgumentBytes = 4;   // a popup procedure's: the register block's address
+constexpr uint16_t kFarReturnBytes = 4;  // above which the argument lies
+// What COMPUTE.COM writes to COMPUTE.OUT after an undisturbed run, with or without /D.
 constexpr char kResult[] = "checksum 4E35E5CC3D789D78\r\n";
-constexpr char kResultDos[] = "checksum AE56339E9D056838\r\n";
 constexpr char kUndisturbed[] = "COMPUTE.COM: undisturbed";
 
 std::string VideoPage(const Memory& mem) {
@@ -104,7 +105,7 @@ class QuillOverComputing : public ::testing::Test {
         [this, quill_procedure](Machine& m) {
           Cpu& cpu = m.cpu();
           Memory& mm = m.memory();
-          const FarPtr block = mm.ReadFarPtr(FarPtr(cpu.r.ss, cpu.r.sp) + 4);
+          const FarPtr block = mm.ReadFarPtr(FarPtr(cpu.r.ss, cpu.r.sp) + kFarReturnBytes);
           PopupSeen seen;
           seen.at_start = VideoPage(mm);
           seen.cursor_at_start = mm.ReadWord(bda::At(bda::kCursorPositions));
@@ -115,7 +116,7 @@ class QuillOverComputing : public ::testing::Test {
           seen.interrupted = last_tick_;
           cpu.Push(block.segment());
           cpu.Push(block.offset());
-          cpu.CallFar(quill_procedure, 4);
+          cpu.CallFar(quill_procedure, kArgumentBytes);
           seen.at_end = VideoPage(mm);
           seen.cursor_at_end = mm.ReadWord(bda::At(bda::kCursorPositions));
           popups_.push_back(seen);
@@ -123,7 +124,7 @@ class QuillOverComputing : public ::testing::Test {
         NativeReturn::kNone);
     const FarPtr ret = at + kStubLength;
     mem().Poke(ret.Linear(), opcode::kRetfImm);
-    mem().PokeWord((ret + 1).Linear(), 4);
+    mem().PokeWord((ret + 1).Linear(), kArgumentBytes);
     mem().WriteFarPtr(PopupProcedureSlot(), at);
   }
 
@@ -158,7 +159,8 @@ class QuillOverComputing : public ::testing::Test {
   // and the tick that started it has ended.
   bool SnapshotWhileComputing(const std::string& name) {
     const size_t before = popups_.size();
-    if (!pc.PopUp()) return false;
+    // Long enough for a request that waits while DOS is busy.
+    if (!pc.PopUp(TicksFromSeconds(20))) return false;
     if (popups_.size() != before) return false;  // the name is asked inside the popup
     if (!pc.Keys(name + "\r")) return false;
     return pc.driver().RunUntil(
@@ -166,24 +168,23 @@ class QuillOverComputing : public ::testing::Test {
         TicksFromSeconds(3));
   }
 
-  // Runs until DOS has been inside a call for a while: COMPUTE /D's long calls last more
-  // than a timer tick, its short ones about a millisecond.
+  // Runs until DOS has been inside a call for 10 ms: COMPUTE /D's long calls last several
+  // timer ticks, its short ones a few milliseconds at most.
   bool RunIntoALongDosCall() {
     int inside = 0;
     return pc.driver().RunUntil(
         [&](Machine&) {
           inside = dos().in_dos() != 0 ? inside + 1 : 0;
-          return inside >= 4;
+          return inside >= 20;
         },
-        TicksFromSeconds(1), TicksFromMicroseconds(500));
+        TicksFromSeconds(3), TicksFromMicroseconds(500));
   }
 
   // COMPUTE with `tail`, snapshots taken `count` times with `gap` between them, then the
   // end of the program; checks everything a snapshot while computing must keep. Without
   // DOS calls in its loop every popup interrupts the program's own code; with them,
   // Ctrl-Tab is pressed inside a long DOS call, and the request has to wait.
-  void RunWithSnapshots(const std::string& tail, int count, PitTicks gap, const std::string& result,
-                        bool calls_dos) {
+  void RunWithSnapshots(const std::string& tail, int count, PitTicks gap, bool calls_dos) {
     const uint32_t ticks_before = BiosTicks();
     const PitTicks time_before = pc.driver().now();
     ASSERT_TRUE(pc.Start("COMPUTE" + tail, "Step 0")) << pc.Text();
@@ -194,7 +195,9 @@ class QuillOverComputing : public ::testing::Test {
       SCOPED_TRACE("snapshot " + std::to_string(i));
       pc.driver().RunFor(gap);
       ASSERT_FALSE(pc.Shows(kUndisturbed)) << "the program ended before snapshot " << i;
-      if (calls_dos) ASSERT_TRUE(RunIntoALongDosCall());
+      if (calls_dos) {
+        ASSERT_TRUE(RunIntoALongDosCall());
+      }
       ticks_.clear();
       const std::string name = "RUN" + std::to_string(i);
       ASSERT_TRUE(SnapshotWhileComputing(name)) << pc.Text();
@@ -233,7 +236,7 @@ class QuillOverComputing : public ::testing::Test {
     }
     ASSERT_TRUE(pc.WaitFor(kUndisturbed, TicksFromSeconds(60))) << pc.Text();
     ASSERT_TRUE(pc.driver().RunUntil([&](Machine&) { return pc.AtPrompt(); }, TicksFromSeconds(5)));
-    EXPECT_EQ(ReadHostFile(pc.c() / "COMPUTE.OUT"), result);
+    EXPECT_EQ(ReadHostFile(pc.c() / "COMPUTE.OUT"), kResult);
     ASSERT_TRUE(pc.Command("IF NOT ERRORLEVEL 1 ECHO RC=ZERO"));
     EXPECT_NE(pc.Text().find("\nRC=ZERO\n"), std::string::npos) << pc.Text();
     // No timer tick was lost on the way: the BIOS count kept up with the time that passed.
@@ -260,13 +263,13 @@ class QuillOverComputing : public ::testing::Test {
 };
 
 TEST_F(QuillOverComputing, SnapshotsWhileTheProgramWritesVideoMemory) {
-  RunWithSnapshots("", 3, TicksFromMilliseconds(900), kResult, false);
+  RunWithSnapshots("", 3, TicksFromMilliseconds(900), false);
 }
 
 // DOS is busy for most of the run: the request waits through ticks that come inside DOS
 // and the popup starts at a tick between two DOS calls.
 TEST_F(QuillOverComputing, SnapshotsWhileTheProgramKeepsDosBusy) {
-  RunWithSnapshots(" /D", 3, TicksFromSeconds(1), kResultDos, true);
+  RunWithSnapshots(" /D", 3, TicksFromSeconds(1), true);
 }
 
 }  // namespace
