@@ -3,11 +3,13 @@
 how they compare: many snapshots in one qview call against one ansilove call each, one
 call of each, and the peak memory of each.
 
-    bench/qview/compare.py [--qview build/qview] [--count 1000] [--repeat 15]
+    bench/qview/compare.py [--qview build/qview] [--count 1000] [--repeat 15] [--tmp DIR]
 
 Goals: qview at least 10 times faster over the whole set, at least 5 times faster for a
 single snapshot (in wall time and in CPU time), and below ansilove's peak memory. Both
-write their outputs to the same temporary folder, so both pay for one file system. ansilove is installed with apt-get when
+write their outputs to the same temporary folder (under DIR when given), so both pay for one
+file system; qview flushes each output to the disk before it is put in place, ansilove does
+not flush. ansilove is installed with apt-get when
 it is missing and this runs as root. Python's standard library only.
 """
 
@@ -147,12 +149,13 @@ def main():
     parser.add_argument("--qview", default=os.path.join(ROOT, "build", "qview"))
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--repeat", type=int, default=15, help="runs of the single-call case")
+    parser.add_argument("--tmp", help="folder for the snapshots and outputs (default: the system's)")
     args = parser.parse_args()
     if not os.access(args.qview, os.X_OK):
         sys.exit("no qview at %s (build it first, or give --qview)" % args.qview)
     ansilove = ensure_ansilove()
 
-    with tempfile.TemporaryDirectory(prefix="qview-bench-") as tmp:
+    with tempfile.TemporaryDirectory(prefix="qview-bench-", dir=args.tmp) as tmp:
         corpus = os.path.join(tmp, "in")
         os.mkdir(corpus)
         files = make_corpus(corpus, args.count)
@@ -186,8 +189,8 @@ def main():
 
     n = args.count
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
-    print("snapshots: %d (%d rendered by qview); load average %.1f on %d CPUs" % (
-        n, shown, load, os.cpu_count() or 0))
+    print("snapshots: %d (%d rendered by qview); load average %.1f on %d CPUs; in %s" % (
+        n, shown, load, os.cpu_count() or 0, args.tmp or tempfile.gettempdir()))
     print("%-40s %10s %10s %8s  %s" % ("", "qview", "ansilove", "ratio", "goal"))
     rows = [
         ("%d snapshots, wall (1 call vs %d)" % (n, n), t_qview_all[0], t_ansilove_all[0], 10),
