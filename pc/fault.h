@@ -16,6 +16,11 @@ class MachineFault : public std::runtime_error {
 // The host switched the machine off; unwinds the machine thread.
 class PowerOff {};
 
+// Control reached the ROM's start-up (the reset vector's jump: Ctrl-Alt-Del, or a program
+// restarting the PC). Unwinds the machine thread to Machine::Boot, which resets the
+// machine and boots it again.
+class Restart {};
+
 [[noreturn]] void Fault(const std::string& report);
 
 }  // namespace pc

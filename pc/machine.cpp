@@ -95,8 +95,21 @@ void Machine::PowerOnReset() {
   Reschedule();
 }
 
+// A restart runs the reset and the self test again with memory as it is (a warm start
+// keeps RAM; the BIOS sets up its vectors and data anew) and boots again. The operating
+// system of the run before stays until the bootstrap replaces it, so the new one can take
+// over what a restart keeps (DOS: the date and time); nothing can reach it meanwhile, as
+// the self test has put every vector back to the ROM.
 void Machine::Boot() {
-  cpu_.Interrupt(rom::kBootstrapVector);
+  for (;;) {
+    try {
+      cpu_.Interrupt(rom::kBootstrapVector);
+      return;
+    } catch (const Restart&) {
+      if (os_) os_->OnRestart();
+      PowerOnReset();
+    }
+  }
 }
 
 void Machine::Reschedule() {

@@ -27,6 +27,8 @@ namespace pc {
 class OperatingSystem {
  public:
   virtual ~OperatingSystem() = default;
+  // The PC restarts: called before the reset, with memory and vectors as they were.
+  virtual void OnRestart() {}
 };
 
 class Machine {
@@ -54,8 +56,9 @@ class Machine {
   // Power-on reset and self test: memory map, ROM, vectors, BIOS data, devices. Leaves the
   // CPU at the bootstrap with interrupts enabled; safe to call from any thread before Boot.
   void PowerOnReset();
-  // The machine thread's body after the reset: the bootstrap (INT 19h). Returns only if
-  // the configured boot program does; throws PowerOff or MachineFault.
+  // The machine thread's body after the reset: the bootstrap (INT 19h), again after each
+  // restart. Returns only if the configured boot program does; throws PowerOff or
+  // MachineFault.
   void Boot();
 
   // Writes the stub for a routine at an address (ROM included) and registers it.

@@ -35,6 +35,7 @@ HotkeyOutcome HotkeyFilter::Process(const HostKey& key) {
   armed_ = false;
   if (key.named == NamedKey::kTab) return {ChordOf("ctrl+tab"), false};
   if (IsLetter(key, 'b')) return {ChordOf("ctrl+break"), false};
+  if (key.named == NamedKey::kDelete) return {ChordOf("ctrl+alt+del"), false};
   if (IsLetter(key, 'q')) return {{}, true};
   if (IsHotkeyPrefix(key)) return {ScanCodesFor(key), false};
   return {{}, false, true};

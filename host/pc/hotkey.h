@@ -1,6 +1,7 @@
 // The front end's own keys, behind a prefix no DOS program needs: Ctrl-]. After it,
 //   Tab     sends Ctrl-Tab (for terminals that send a bare Tab for it)
 //   b       sends Ctrl-Break (no terminal has a Break key to send)
+//   Del     sends Ctrl-Alt-Del, which restarts the PC (terminals and desktops keep it)
 //   q       quits the PC
 //   Ctrl-]  sends Ctrl-] itself
 // Any other key after the prefix ('?', say) goes nowhere and asks for the list of these keys. Every

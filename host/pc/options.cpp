@@ -91,6 +91,7 @@ Keys in the terminal:
   Every key goes to the PC. Ctrl-] is the front end's prefix; after it:
     Tab      Ctrl-Tab (for terminals that send a bare Tab for Ctrl-Tab)
     b        Ctrl-Break
+    Del      Ctrl-Alt-Del: restarts the PC (drives and their folders stay)
     q        quit the PC
     Ctrl-]   Ctrl-] itself
     ?        (or any other key) lists these keys
@@ -105,7 +106,8 @@ a line, '#' starting a comment:
                               in code page 437; any other backslash is itself ("C:\>")
   key NAME                    presses and releases a key: enter, esc, tab, backspace,
                               f1..f12, up, home, ins, del, a letter or digit, with ctrl+,
-                              alt+, shift+ before it (ctrl+tab, ctrl+break)
+                              alt+, shift+ before it (ctrl+tab, ctrl+break,
+                              ctrl+alt+del restarts the PC)
   wait DURATION               lets virtual time pass: 500ms, 3s, 36ticks (BIOS timer
                               ticks of 65536 timer input ticks)
   wait-for "TEXT" [DURATION]  runs until the text is on the displayed screen (10 s of

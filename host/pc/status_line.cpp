@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kSeparator = " \xE2\x94\x82 ";  // " │ "
 constexpr std::string_view kSpeakerMark = "\xE2\x99\xAA";  // ♪
 constexpr std::string_view kArmedHelp =
-    " \xE2\x80\xA6 Tab: Ctrl-Tab  b: Ctrl-Break  q: quit  Ctrl-]: itself";
+    " \xE2\x80\xA6 Tab: Ctrl-Tab  b: Ctrl-Break  q: quit  Del: Ctrl-Alt-Del  Ctrl-]: itself";
 
 std::string MachineText(const StatusInfo& info) {
   char mode[16];
@@ -76,6 +76,7 @@ std::vector<std::string> StatusColumn(const StatusInfo& info) {
     lines.push_back(prefix + " \xE2\x80\xA6");
     lines.push_back(" Tab: Ctrl-Tab");
     lines.push_back(" b: Ctrl-Break");
+    lines.push_back(" Del: Ctrl-Alt-Del");
     lines.push_back(" q: quit");
   } else {
     lines.push_back(prefix + " Tab: Ctrl-Tab");

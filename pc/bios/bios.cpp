@@ -52,7 +52,12 @@ Bios& BiosOf(Machine& machine) {
   return static_cast<Bios&>(machine.firmware());
 }
 
+// At a restart as at power-on: the ROM's routines are bound anew, the vectors and the
+// data area set up again. A warm start (1234h at 0040h:0072h, left there for whoever
+// looks) skips the memory test, which this BIOS does not make anyway, so RAM is kept as
+// it is in both cases and the flag only stays for programs to read.
 void Bios::PowerOnSelfTest() {
+  code_.Clear();
   WriteRomIdentification();
   InstallVectors();
   InitDataArea();
@@ -65,9 +70,6 @@ void Bios::WriteRomIdentification() {
   mem.Poke(rom::kModelByte.Linear(), rom::kModelAt);
   mem.PokeBlock(rom::kDate.Linear(),
                 std::span(reinterpret_cast<const uint8_t*>(kRomDate), std::strlen(kRomDate)));
-  // The reset vector jumps to the bootstrap, as far as any program looks.
-  const std::array<uint8_t, 5> reset_jump{opcode::kJmpFar, 0x00, 0xE0, 0x00, 0xF0};
-  mem.PokeBlock(rom::kResetVector.Linear(), reset_jump);
   const char* id = nullptr;
   FarPtr where;
   if (m_.config().rom == RomType::kCompaq) {
@@ -86,6 +88,14 @@ void Bios::InstallVectors() {
   Memory& mem = m_.memory();
   const std::array<uint8_t, 1> iret{opcode::kIret};
   dummy_iret_ = code_.Place(iret);
+  // The reset vector jumps to the start-up, which restarts the PC.
+  const FarPtr start_up = code_.Bind(
+      "start-up", [](Machine&) { throw Restart(); }, NativeReturn::kNone);
+  const std::array<uint8_t, 5> reset_jump{opcode::kJmpFar, static_cast<uint8_t>(start_up.offset()),
+                                          static_cast<uint8_t>(start_up.offset() >> 8),
+                                          static_cast<uint8_t>(start_up.segment()),
+                                          static_cast<uint8_t>(start_up.segment() >> 8)};
+  mem.PokeBlock(rom::kResetVector.Linear(), reset_jump);
   for (uint16_t v = 0; v < kVectorCount; ++v) {
     mem.WriteFarPtr(VectorAddress(v), dummy_iret_);
   }
@@ -134,7 +144,8 @@ void Bios::InstallVectors() {
 
   // The return stub native callers push: reaching it through Step means that control came
   // back to a native caller that is no longer waiting for it.
-  m_.BindNative(
+  if (return_stub_) m_.natives().Release(*return_stub_);
+  return_stub_ = m_.BindNative(
       Cpu::kReturnStub, "return to native caller",
       [](Machine& m) {
         Fault("control returned to a native caller that is no longer waiting; " +

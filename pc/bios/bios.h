@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class Bios : public Firmware {
   std::unique_ptr<VideoServices> video_;
   std::vector<std::string> printer_log_;
   FarPtr dummy_iret_;
+  std::optional<uint16_t> return_stub_;  // its native routine, bound at each start-up
 };
 
 // The machine's BIOS, for its own services and for whoever inspects it.

@@ -36,6 +36,7 @@ inline constexpr uint16_t kTickCount = 0x006C;  // dword
 inline constexpr uint16_t kMidnight = 0x0070;
 inline constexpr uint16_t kBreakFlag = 0x0071;  // bit 7: Ctrl-Break was pressed
 inline constexpr uint16_t kResetFlag = 0x0072;
+inline constexpr uint16_t kWarmStartFlag = 0x1234;        // in kResetFlag: a restart, not power-on
 inline constexpr uint16_t kPrinterTimeOut = 0x0078;       // 3 bytes, one per printer
 inline constexpr uint16_t kSerialTimeOut = 0x007C;        // 4 bytes, one per serial port
 inline constexpr uint16_t kKeyboardBufferStart = 0x0080;  // word

@@ -8,6 +8,7 @@
 #include "pc/bios/keyboard_translation.h"
 #include "pc/board.h"
 #include "pc/devices/pic8259.h"
+#include "pc/firmware.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -188,7 +189,12 @@ void KeyboardServices::HandleMake(uint8_t scan_code, bool extended, bool& eoi_se
       return;
     }
   }
-  if (scan_code == scan::kDelete && ctrl && alt) return;  // the reset keys: no reboot here
+  if (scan_code == scan::kDelete && ctrl && alt) {
+    // The reset keys: a warm start, through the reset vector as the PC's BIOS jumps there.
+    m_.memory().WriteWord(bda::At(bda::kResetFlag), bda::kWarmStartFlag);
+    m_.cpu().JumpFar(rom::kResetVector);
+    return;
+  }
   if (alt) {
     if (!extended) {
       if (const auto digit = KeypadDigit(scan_code)) {

@@ -84,6 +84,11 @@ class CodeArea {
   FarPtr base() const { return base_; }
   // Releases every routine bound here, for a program whose memory is freed.
   void ReleaseAll();
+  // Releases everything and fills the area from its bottom again (the ROM at a restart).
+  void Clear() {
+    ReleaseAll();
+    used_ = 0;
+  }
   uint16_t used() const { return used_; }
 
  private:

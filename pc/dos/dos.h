@@ -120,6 +120,10 @@ class Dos : public OperatingSystem {
   // What the kernel does when there is no shell: INT 28h and wait for interrupts, forever.
   [[noreturn]] void IdleForever();
 
+  // A restart: the date and time now, for the DOS booted next (dos_boot.cpp).
+  void OnRestart() override;
+  std::optional<DosDateTime> time_at_restart() const { return time_at_restart_; }
+
   const DosConfig& config() const { return config_; }
   DosVersion version() const { return config_.version; }
   bool version_at_least(uint8_t major, uint8_t minor) const;
@@ -321,6 +325,7 @@ class Dos : public OperatingSystem {
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 
+  std::optional<DosDateTime> time_at_restart_;
   FarPtr call5_entry_;
   FarPtr case_map_;
   bool verify_ = false;

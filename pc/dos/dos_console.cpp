@@ -194,9 +194,11 @@ void DosConsole::PauseOutput() {
 
 // What the console shows goes to PRN as well while the echo is on. A printer that fails
 // ends the echo unless the user answers Retry or Ignore: after Abort or Fail the next
-// character would only ask again (and at the prompt, for ever).
+// character would only ask again (and at the prompt, for ever). What a critical-error
+// handler writes stays on the screen: a printer error there would be a second critical
+// error inside the first.
 void DosConsole::EchoToPrinter(uint8_t ch) {
-  if (!printer_echo_ || direct_output_ || echoing_) return;
+  if (!printer_echo_ || direct_output_ || echoing_ || dos_.critical_error_flag() != 0) return;
   FlagScope busy(echoing_, true);
   printer_echo_ = false;
   if (dos_.PrintByte(ch)) printer_echo_ = true;

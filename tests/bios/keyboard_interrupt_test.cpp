@@ -7,6 +7,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/devices/speaker.h"
+#include "pc/fault.h"
 #include "tests/bios/keyboard_test_machine.h"
 
 namespace pc {
@@ -253,14 +254,23 @@ TEST(KeyboardInterrupt, AltKeypadValueBuildsUpWhileAltIsHeld) {
   EXPECT_EQ(pc.Read(keyboard_fn::kReadKey), 0x000C);
 }
 
-TEST(KeyboardInterrupt, CtrlAltDelStoresNothingAndResetsNothing) {
+TEST(KeyboardInterrupt, CtrlAltDelSetsTheWarmStartFlagAndJumpsToTheResetVector) {
   for (const Codes& del : {Tap(sc::kKeypadDot), GreyTap(sc::kGreyDel)}) {
     KeyboardMachine pc;
     pc.Send(Tap(sc::kA));
-    pc.Send(Holding(sc::kCtrl, Holding(sc::kAlt, del)));
-    EXPECT_EQ(pc.ReadAll(), std::vector<uint16_t>{0x1E61});
-    EXPECT_EQ(pc.Bda(bda::kShiftFlags), 0);
+    const uint16_t tail = pc.m.memory().PeekWord(bda::At(bda::kKeyboardTail).Linear());
+    // The reset vector's jump reaches the ROM's start-up, which restarts the machine.
+    EXPECT_THROW(pc.Send(Holding(sc::kCtrl, Holding(sc::kAlt, del))), Restart);
+    EXPECT_EQ(pc.m.memory().PeekWord(bda::At(bda::kResetFlag).Linear()), bda::kWarmStartFlag);
+    EXPECT_EQ(pc.m.memory().PeekWord(bda::At(bda::kKeyboardTail).Linear()), tail)
+        << "no key stored";
   }
+  // Del under Ctrl or Alt alone is an ordinary key.
+  KeyboardMachine pc;
+  pc.Send(Holding(sc::kCtrl, GreyTap(sc::kGreyDel)));
+  pc.Send(Holding(sc::kAlt, GreyTap(sc::kGreyDel)));
+  EXPECT_EQ(pc.ReadAll(), (std::vector<uint16_t>{0x93E0, 0xA300}));
+  EXPECT_EQ(pc.m.memory().PeekWord(bda::At(bda::kResetFlag).Linear()), 0);
 }
 
 TEST(KeyboardInterrupt, AFullBufferLosesTheKeyAndBeeps) {

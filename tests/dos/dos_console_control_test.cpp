@@ -39,7 +39,7 @@ struct Bench {
     int polls_before = 0;
   };
 
-  Bench() : screen(d.RecordScreen()) {
+  explicit Bench(DosConfig config = {}) : d(std::move(config)), screen(d.RecordScreen()) {
     d.Hook(0x16, "test keyboard", [this](Machine& m) {
       Registers& r = m.regs();
       const uint8_t function = r.ah() & 0xEF;
@@ -344,6 +344,35 @@ TEST(CtrlP, WritingToPrnReportsFailAsAnError) {
   const Registers& r = b.d.Int21(0x4000);
   EXPECT_TRUE(r.carry());
   EXPECT_EQ(r.ax, 0x53);
+}
+
+TEST(CtrlP, WhatACriticalErrorHandlerWritesIsNotEchoed) {
+  pc::testing::TempFolder folder("not_ready");
+  DosConfig config;
+  DriveConfig drive = pc::testing::HostDrive('D', folder.path());
+  drive.not_ready = true;
+  config.drives = {drive};
+  Bench b(std::move(config));
+  b.d.PutBytes("handler says$", 0x400);
+  std::vector<uint8_t> seen;
+  b.d.Hook(0x24, "test critical", [&](Machine& m) {
+    seen.push_back(m.regs().ah());
+    const Registers saved = m.regs();
+    m.regs().ds = b.d.Scratch(0x400).segment();
+    m.regs().dx = b.d.Scratch(0x400).offset();
+    m.regs().ax = 0x0900;
+    m.cpu().Interrupt(dosvec::kDos);
+    m.regs() = saved;
+    m.regs().set_al(3);
+  });
+  b.Keys({{kCtrlP, 0}});
+  b.Output(0x09, "x");
+  b.d.PutPath("D:\\FILE.TXT");
+  EXPECT_TRUE(b.d.Int21(0x3D00).carry());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0] & 0x80, 0) << "the drive's error, not the printer's";
+  EXPECT_EQ(b.screen, "xhandler says");
+  EXPECT_EQ(b.printed, "x");
 }
 
 }  // namespace

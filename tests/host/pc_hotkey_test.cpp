@@ -23,6 +23,10 @@ struct HotkeyCase {
 const HotkeyCase kCases[] = {
     {"Tab after the prefix is Ctrl-Tab", Named(NamedKey::kTab), {0x1D, 0x0F, 0x8F, 0x9D}, false},
     {"b is Ctrl-Break", Char('b'), {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}, false},
+    {"Del is Ctrl-Alt-Del",
+     Named(NamedKey::kDelete),
+     {0x1D, 0x38, 0xE0, 0x53, 0xE0, 0xD3, 0xB8, 0x9D},
+     false},
     {"q quits", Char('q'), {}, true},
     {"Q quits too", Char('Q'), {}, true},
     {"the prefix twice sends it", kPrefix, {0x1D, 0x1B, 0x9B, 0x9D}, false},

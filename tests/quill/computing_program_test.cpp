@@ -1,11 +1,12 @@
 // QUILL over a real program that computes: COMPUTE.COM (dosprogs/) run from drive C:,
 // writing video memory as it goes, with Ctrl-Tab pressed several times while it runs; and
-// COMPUTE /D, which writes its counter through DOS for most of its time. The test holds two
-// watches in PC memory: one in front of QUILL's popup procedure in its popup table, which
-// keeps video memory as the popup finds it and as it leaves it, and one in front of the
-// timer interrupt, which notes each tick while the request waits. Each file must be the
-// video memory of the moment the popup started, which came only when DOS was free; the
-// program must get its screen back exactly and finish with the right result.
+// COMPUTE /D, which writes its counter through DOS, at times in calls lasting several timer
+// ticks, with Ctrl-Tab pressed inside such a call. The test holds two watches in PC
+// memory: one in front of QUILL's popup procedure in its popup table, which keeps video
+// memory as the popup finds it and as it leaves it, and one in front of the timer
+// interrupt, which notes each tick while the request waits. Each file must be the video
+// memory of the moment the popup started, which came only when DOS was free; the program
+// must get its screen back exactly and finish with the right result.
 #include <gtest/gtest.h>
 
 #include <array>
