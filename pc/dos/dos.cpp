@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data_area.h"
@@ -105,12 +106,6 @@ ExtendedError Classify(uint8_t code) {
   }
 }
 
-// "4Bh (load and execute program)", for fault reports and notes.
-std::string FunctionName(uint8_t function) {
-  const Int21Function* f = Dos::FindFunction(function);
-  return HexByte(function) + "h" + (f ? " (" + std::string(f->name) + ")" : "");
-}
-
 }  // namespace
 
 Dos::Dos(Machine& machine, DosConfig config)
@@ -173,6 +168,8 @@ void Dos::Install() {
   Memory& mem = m_.memory();
   const std::vector<uint8_t> zeros(layout::kDataSize, 0);
   mem.PokeBlock(FarPtr(layout::kDosSegment, 0).Linear(), zeros);
+  const std::vector<uint8_t> dpb_zeros(layout::kDpbTableSize, 0);
+  mem.PokeBlock(FarPtr(layout::kDosSegment, layout::kDpbTable).Linear(), dpb_zeros);
   // The device header INT 24h points BP:SI at: a block device serving every drive.
   const FarPtr header = device_header_address();
   mem.WriteFarPtr(header, FarPtr(layout::kDeviceNextNone, layout::kDeviceNextNone));
@@ -191,6 +188,7 @@ void Dos::Install() {
   }
   InstallVectors();
   InstallCountryTables();
+  InstallDriveParameterBlocks();
   if (config_.start_time) SetClockFrom(*config_.start_time);
 }
 
@@ -244,7 +242,7 @@ void Dos::InstallVectors() {
   // dropped and the near one becomes a far one into the program's segment.
   call5_entry_ = code.Bind(
       "DOS CP/M-style entry",
-      [](Machine& m) {
+      [this](Machine& m) {
         Cpu& cpu = m.cpu();
         cpu.Pop();  // 000Ah: after the far call in the PSP
         const uint16_t segment = cpu.Pop();
@@ -257,7 +255,9 @@ void Dos::InstallVectors() {
           return;
         }
         r.set_ah(r.cl());
+        cpm_forwarding_ = true;  // the INT 21h entry takes it as a program's call
         cpu.Interrupt(dosvec::kDos);
+        cpm_forwarding_ = false;  // in case a hook on INT 21h never reached DOS
       },
       NativeReturn::kRetf);
   // Where DOS calls INT 23h from: the instruction, then a routine that sees how the handler
@@ -274,48 +274,6 @@ void Dos::AbsoluteDiskCall() {
   cpu.WaitUntil(m_.now() + m_.config().disk_call_time);
   cpu.r.ax = kAbsentDriveStatus;
   cpu.r.set_carry(true);
-}
-
-bool Dos::ServesWithoutStacks(uint8_t function) const {
-  if (!version_at_least(3, 0)) return false;
-  return function == fn::kBreakFlag || function == fn::kSetPsp || function == fn::kGetPsp ||
-         function == fn::kGetPspNew;
-}
-
-void Dos::CheckReentry(uint8_t function) const {
-  if (frames_.empty()) return;
-  const CallFrame& top = frames_.back();
-  bool allowed = false;
-  const char* why = "another DOS call is in progress";
-  switch (top.state) {
-    case CallState::kCriticalError:
-      allowed = (function >= fn::kReadCharEcho && function <= fn::kLastConsoleFunction) ||
-                function == fn::kVersion || function == fn::kExtendedError;
-      why = "inside the INT 24h handler only functions 01h-0Ch, 30h and 59h may be called";
-      break;
-    case CallState::kIdle:
-      allowed = function > fn::kLastConsoleFunction;
-      why = "from INT 28h only functions above 0Ch may be called";
-      if (!version_at_least(3, 0) && (function == fn::kSetPsp || function == fn::kGetPsp)) {
-        allowed = critical_error_flag() != 0;
-        why = "under DOS 2.x functions 50h and 51h from INT 28h need the critical-error byte set";
-      }
-      break;
-    case CallState::kRunning:
-      break;
-  }
-  if (allowed) return;
-  Machine& m = m_;
-  const Registers& r = m.regs();
-  const FarPtr stack(r.ss, r.sp);
-  const uint16_t ip = m.memory().PeekWord((stack + frame::kIp).Linear());
-  const uint16_t cs = m.memory().PeekWord((stack + frame::kCs).Linear());
-  const FarPtr caller(cs, ip);
-  const std::string native = caller == Cpu::kReturnStub ? " (a native routine's call)" : "";
-  Fault("DOS re-entered: INT 21h function " + FunctionName(function) + " called from " +
-        caller.ToString() + native + " while function " + FunctionName(top.function) +
-        " is in progress (" + why + "); InDOS=" + HexByte(in_dos()) +
-        "h, critical-error byte=" + HexByte(critical_error_flag()) + "h; " + r.ToString());
 }
 
 void Dos::ChargeOperation() {
@@ -339,6 +297,7 @@ void Dos::TakeWaitingInterrupts() {
 
 void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
   Cpu& cpu = m_.cpu();
+  const bool forwarded = std::exchange(cpm_forwarding_, false);
   ChargeOperation();
   TakeWaitingInterrupts();
   for (;;) try {
@@ -352,20 +311,40 @@ void Dos::Int21Entry(std::optional<uint8_t> forced_function) {
         Finish(call);
         return;
       }
-      CheckReentry(call.function);
+      const Nesting nesting = CheckReentry(call, forwarded);
+      if (nesting == Nesting::kRefused) {
+        Unknown(call);
+        Finish(call);
+        return;
+      }
+      const bool outside_rules = nesting == Nesting::kOutsideRules;
+      // Whether this call or one it interrupts broke DOS's rules (asked before the call's
+      // own frame is gone).
+      const bool inside_outside_rules = outside_rules || InsideCallOutsideRules();
       try {
-        CallGuard guard(*this, call.function, call);
+        CallGuard guard(*this, call.function, call, outside_rules);
         if (processes_.current_psp != 0) {
           m_.memory().WriteFarPtr(FarPtr(processes_.current_psp, psp::kSavedStack),
                                   FarPtr(entry.ss, entry.sp));
         }
-        if (console_.break_checking() && call.function > fn::kLastConsoleFunction) {
+        // A nested call leaves a Ctrl-C waiting to the interrupted one.
+        if (console_.break_checking() && call.function > fn::kLastConsoleFunction &&
+            !outside_rules) {
           console_.CheckCtrlC();
         }
         Dispatch(call);
       } catch (const CtrlCSignal&) {
         // The call is abandoned (InDOS is back); INT 23h runs as if from the caller's INT 21h.
         cpu.r = entry;
+        if (inside_outside_rules) {
+          // INT 23h could end the program inside the interrupted call: the Ctrl-C is left
+          // for that call, and this one fails.
+          console_.OnCtrlBreak();
+          call.r = entry;
+          Unknown(call);
+          Finish(call);
+          return;
+        }
         if (console_.RunCtrlCHandler(entry))
           continue;  // the handler returned: restart the function
         Terminate(0, exit_type::kCtrlC);

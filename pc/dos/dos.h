@@ -9,11 +9,16 @@
 // of a later version than the one running is unknown, as it was; one this PC does not
 // provide gets the unknown-function answer too and is named once in a note.
 //
-// Re-entry follows DOS's own rules and no more: an INT 21h call made while another is in
-// progress is a machine fault, except for functions 01h-0Ch, 30h and 59h inside the INT 24h
-// handler, functions above 0Ch from an INT 28h handler while DOS waits for console input
-// (under 2.x 50h and 51h only while the critical-error byte is set), and 33h, 50h, 51h and
-// 62h from 3.00 on, which DOS serves without its stacks.
+// Re-entry: DOS allows an INT 21h call while another is in progress only for functions
+// 01h-0Ch, 30h and 59h inside the INT 24h handler, functions above 0Ch from an INT 28h
+// handler while DOS waits for console input (under 2.x 50h and 51h only while the
+// critical-error byte is set), and 33h, 50h, 51h and 62h from 3.00 on, which DOS serves
+// without its stacks. Any other re-entry from the PC's own native programs is a bug of
+// theirs and a machine fault. A real program's re-entry (a resident program calling DOS
+// from a timer tick) would corrupt MS-DOS's stacks; this kernel nests it, names it once in
+// a note, and serves it, except what would start or end a program inside the interrupted
+// call, or nest calls deeper than the kernel allows: those are answered as an unknown
+// function.
 //
 // Functions a later version brought (59h, 62h, 33h's subfunctions 02h, 05h and 06h) are
 // unknown functions under the versions before it, as they were.
@@ -156,6 +161,7 @@ class Dos : public OperatingSystem {
   struct CallFrame {
     uint8_t function;
     CallState state;
+    bool outside_rules = false;  // a real program's nesting that DOS forbids
   };
   class CallGuard;
   class StateGuard;
@@ -167,8 +173,21 @@ class Dos : public OperatingSystem {
 
   // dos.cpp: entry, re-entry, the small functions.
   void Int21Entry(std::optional<uint8_t> forced_function);
+  // dos_reentry.cpp: what becomes of a call made while another is in progress.
+  enum class Nesting : uint8_t {
+    kNone,          // no call in progress
+    kAllowed,       // a nesting DOS allows
+    kOutsideRules,  // a real program's nesting DOS forbids, served all the same
+    kRefused,       // a real program's nesting that is answered as an unknown function
+  };
   bool ServesWithoutStacks(uint8_t function) const;
-  void CheckReentry(uint8_t function) const;
+  // Faults for native callers that break DOS's rules; notes a real program's nesting.
+  // `forwarded`: DOS's CP/M-style entry passes on a program's call.
+  Nesting CheckReentry(const DosCall& c, bool forwarded);
+  bool CalledByNativeCode(bool forwarded) const;
+  // Whether a call DOS forbids to nest is in progress: nothing may end or start a program,
+  // or unwind that call, until it has returned.
+  bool InsideCallOutsideRules() const;
   void Finish(DosCall& c);
   void Fail(DosCall& c, uint8_t error);
   void SetLastError(uint8_t error);
@@ -237,6 +256,32 @@ class Dos : public OperatingSystem {
   void ServeCreateUnique(DosCall& c);
   void ServeHandleCount(DosCall& c);
   void ServeCommit(DosCall& c);
+
+  // dos_disk_parameters.cpp: drive parameter blocks, 440Dh and 4411h.
+  struct MediaId {
+    uint32_t serial = 0;
+    std::array<uint8_t, 11> label{};
+    std::array<uint8_t, 8> file_system{};
+  };
+  void InstallDriveParameterBlocks();
+  // What function 36h reports of a drive, critical errors raised; nullopt (the error kept
+  // for function 59h) for a drive that is not there or not ready.
+  std::optional<FileSystem::DiskFree> DriveLayout(uint8_t drive);
+  void ServeDriveParameterBlock(DosCall& c);
+  bool ServesBlockIoctl(uint8_t category, uint8_t minor) const;
+  void ServeGenericBlockIoctl(DosCall& c);
+  void ServeBlockIoctlQuery(DosCall& c);
+  MediaId MediaIdOf(uint8_t drive, bool fat16);
+
+  // dos_extended_open.cpp: function 6Ch.
+  void ServeExtendedOpen(DosCall& c);
+
+  // dos_no_network.cpp: file sharing and the network functions, as MS-DOS answers them
+  // without SHARE and without a network; the DBCS table.
+  void ServeLock(DosCall& c);
+  void ServeMachineName(DosCall& c);
+  void ServeRedirection(DosCall& c);
+  void ServeDbcs(DosCall& c);
 
   // dos_printer.cpp: PRN through the BIOS's printer service.
   void InstallPrinterHeader();
@@ -322,11 +367,14 @@ class Dos : public OperatingSystem {
   std::map<uint16_t, uint16_t> fcb_files_;  // entries FCBs opened -> the PSP that opened them
   // PSP -> vector -> what the vector held before that process first set it.
   std::map<uint16_t, std::map<uint8_t, FarPtr>> hooked_;
+  std::map<uint8_t, MediaId> media_ids_;  // set by 4446h, for the session
+  uint16_t machine_name_number_ = 0;      // function 5Eh's CX: CH 00h while no name is set
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
 
   std::optional<DosDateTime> time_at_restart_;
   FarPtr call5_entry_;
+  bool cpm_forwarding_ = false;  // set by the CP/M-style entry for the INT 21h it makes
   FarPtr case_map_;
   bool verify_ = false;
   uint8_t switch_char_ = '/';

@@ -90,6 +90,9 @@ FsStatus Dos::WithCriticalErrors(const std::function<FsStatus()>& op, bool& igno
       case Answer::kFail:
         return FsStatus{error::kFailedInt24, std::nullopt};
       case Answer::kAbort:
+        // Inside a call that a program nested against DOS's rules the program cannot end:
+        // the call fails instead.
+        if (InsideCallOutsideRules()) return FsStatus{error::kFailedInt24, std::nullopt};
         Terminate(0, exit_type::kCriticalError);
     }
   }

@@ -17,8 +17,6 @@ inline constexpr uint16_t kDosSegment = 0x0060;
 inline constexpr uint16_t kDataSize = 0x0800;
 inline constexpr uint16_t kCodeOffset = 0x0800;
 inline constexpr uint16_t kCodeSize = 0x0800;
-// The first memory control block follows DOS's own paragraphs.
-inline constexpr uint16_t kFirstMcbSegment = kDosSegment + (kCodeOffset + kCodeSize) / 16;
 
 // A block-device header for INT 24h's BP:SI: next pointer, attribute word (bit 15 clear:
 // a block device), strategy and interrupt offsets, unit count.
@@ -29,6 +27,13 @@ inline constexpr uint16_t kDeviceUnits = 0x0A;       // byte
 inline constexpr uint16_t kDeviceNextNone = 0xFFFF;
 inline constexpr uint16_t kBlockDeviceAttributes = 0x0000;
 inline constexpr uint8_t kDriveUnits = 26;
+// The drive parameter blocks (functions 1Fh and 32h): one slot per drive letter, after
+// the code area, large enough for the longest layout (2.x's, with the current directory).
+inline constexpr uint16_t kDpbTable = kCodeOffset + kCodeSize;
+inline constexpr uint16_t kDpbSlot = 0x0060;
+inline constexpr uint16_t kDpbTableSize = kDriveUnits * kDpbSlot;
+// The first memory control block follows DOS's own paragraphs.
+inline constexpr uint16_t kFirstMcbSegment = kDosSegment + (kDpbTable + kDpbTableSize + 15) / 16;
 // PRN's header, for INT 24h on a printer error: attribute bit 15 set (a character
 // device), the name blank-padded at 0Ah.
 inline constexpr uint16_t kPrinterDeviceHeader = 0x0700;
@@ -46,7 +51,46 @@ inline constexpr uint8_t kFixedDiskMedia = 0xF8;
 // word, then 256 bytes).
 inline constexpr uint16_t kUppercaseTable = 0x0440;
 inline constexpr uint16_t kCollatingTable = 0x04D0;
+// The DBCS lead-byte table of function 63h: no ranges, only its closing 0000h.
+inline constexpr uint16_t kDbcsTable = 0x05D4;
+// The machine name of function 5Eh: 15 characters and a NUL.
+inline constexpr uint16_t kMachineName = 0x05D8;
+inline constexpr uint16_t kMachineNameSize = 16;
 }  // namespace layout
+
+// The list of lists (function 52h) as programs read it.
+namespace list_of_lists {
+inline constexpr uint16_t kFirstDpb = 0x00;  // far pointer
+}  // namespace list_of_lists
+
+// A drive parameter block. Up to the FAT size all versions agree; 4.00 widened that field
+// to a word, which moves everything after it one byte up. 2.x ends with the drive's current
+// directory, 3.x and later with the free-space hints.
+namespace dpb {
+inline constexpr uint16_t kDrive = 0x00;
+inline constexpr uint16_t kUnit = 0x01;
+inline constexpr uint16_t kBytesPerSector = 0x02;   // word
+inline constexpr uint16_t kClusterMask = 0x04;      // sectors per cluster - 1
+inline constexpr uint16_t kClusterShift = 0x05;     // log2 of sectors per cluster
+inline constexpr uint16_t kReservedSectors = 0x06;  // word
+inline constexpr uint16_t kFats = 0x08;
+inline constexpr uint16_t kRootEntries = 0x09;      // word
+inline constexpr uint16_t kFirstDataSector = 0x0B;  // word
+inline constexpr uint16_t kHighestCluster = 0x0D;   // word: data clusters + 1
+inline constexpr uint16_t kFatSectors = 0x0F;       // byte before 4.00, word from 4.00
+// The rest, as offsets before 4.00; 4.00 and later add one.
+inline constexpr uint16_t kFirstDirSector = 0x10;  // word
+inline constexpr uint16_t kDevice = 0x12;          // far pointer to the device header
+inline constexpr uint16_t kMedia = 0x16;
+inline constexpr uint16_t kAccessed = 0x17;  // 00h: read since the last reset; FFh: not yet
+inline constexpr uint16_t kNext = 0x18;      // far pointer; FFFFh:FFFFh ends the chain
+inline constexpr uint16_t kCurrentDirCluster = 0x1C;  // 2.x: word, 0 = the root
+inline constexpr uint16_t kCurrentDir = 0x1E;         // 2.x: 64 bytes, ASCIZ
+inline constexpr uint16_t kCurrentDirSize = 64;
+inline constexpr uint16_t kNextFreeCluster = 0x1C;  // 3.x on: word
+inline constexpr uint16_t kFreeClusters = 0x1E;     // 3.x on: word, FFFFh unknown
+inline constexpr uint8_t kNotAccessed = 0xFF;
+}  // namespace dpb
 
 // The InDOS byte and the critical-error byte as the selected version places them.
 struct FlagPlaces {
@@ -284,6 +328,13 @@ inline constexpr uint8_t kExtendedCountry = 0x65;
 inline constexpr uint8_t kCodePage = 0x66;
 inline constexpr uint8_t kHandleCount = 0x67;
 inline constexpr uint8_t kCommit = 0x68;
+inline constexpr uint8_t kDefaultDpb = 0x1F;
+inline constexpr uint8_t kDpb = 0x32;
+inline constexpr uint8_t kLock = 0x5C;
+inline constexpr uint8_t kNetworkMachine = 0x5E;
+inline constexpr uint8_t kRedirection = 0x5F;
+inline constexpr uint8_t kDbcs = 0x63;
+inline constexpr uint8_t kExtendedOpen = 0x6C;
 inline constexpr uint8_t kLastConsoleFunction = 0x0C;
 }  // namespace fn
 

@@ -1,5 +1,6 @@
-// The INT 21h table: every function DOS documents up to 3.30 (networking and file sharing
-// aside) and the later ones programs probe for, each with the version that brought it.
+// The INT 21h table: every function DOS documents up to 3.30 (file sharing and networking
+// as MS-DOS answers them without SHARE and without a network) and the later ones programs
+// probe for, each with the version that brought it.
 // A function the running version predates is unknown, as it was then; a function this PC
 // does not provide (no handler) answers as an unknown one and is named once in a note.
 #include <array>
@@ -25,6 +26,7 @@ const std::vector<Int21Function>& Dos::Functions() {
   const H drive_info = [](Dos& d, DosCall& c) { d.ServeDriveInfo(c); };
   const H unique = [](Dos& d, DosCall& c) { d.ServeCreateUnique(c); };
   const H get_psp = [](Dos& d, DosCall& c) { c.r.bx = d.processes_.current_psp; };
+  const H dpb = [](Dos& d, DosCall& c) { d.ServeDriveParameterBlock(c); };
 
   static const std::vector<Int21Function> table{
       {fn::kTerminate, 1, 0, "terminate program",
@@ -57,7 +59,7 @@ const std::vector<Int21Function>& Dos::Functions() {
        [](Dos& d, DosCall& c) { d.processes_.dta = FarPtr(c.r.ds, c.r.dx); }},
       {fn::kDefaultDriveInfo, 1, 0, "get allocation information of the current drive", drive_info},
       {fn::kDriveInfo, 2, 0, "get allocation information of a drive", drive_info},
-      {0x1F, 2, 0, "get drive parameter block of the current drive", nullptr},
+      {fn::kDefaultDpb, 2, 0, "get drive parameter block of the current drive", dpb},
       {fn::kFcbRandomRead, 1, 0, "random read with FCB", fcb},
       {fn::kFcbRandomWrite, 1, 0, "random write with FCB", fcb},
       {fn::kFcbFileSize, 1, 0, "get file size with FCB", fcb},
@@ -83,7 +85,7 @@ const std::vector<Int21Function>& Dos::Functions() {
       {fn::kVersion, 2, 0, "get DOS version", [](Dos& d, DosCall& c) { d.ServeVersion(c); }},
       {fn::kKeepProcess, 2, 0, "keep process resident",
        [](Dos& d, DosCall& c) { d.Terminate(c.r.al(), exit_type::kResident, c.r.dx); }},
-      {0x32, 2, 0, "get drive parameter block", nullptr},
+      {fn::kDpb, 2, 0, "get drive parameter block", dpb},
       {fn::kBreakFlag, 2, 0, "get or set Ctrl-Break checking",
        [](Dos& d, DosCall& c) { d.ServeBreakFlag(c); }},
       {fn::kInDosAddress, 2, 0, "get InDOS flag address",
@@ -151,7 +153,13 @@ const std::vector<Int21Function>& Dos::Functions() {
        [](Dos& d, DosCall& c) { d.ServeExtendedError(c); }},
       {fn::kCreateTemp, 3, 0, "create temporary file", unique},
       {fn::kCreateNew, 3, 0, "create new file", unique},
+      {fn::kLock, 3, 0, "lock or unlock file region", [](Dos& d, DosCall& c) { d.ServeLock(c); }},
+      {fn::kNetworkMachine, 3, 10, "machine name and printer setup",
+       [](Dos& d, DosCall& c) { d.ServeMachineName(c); }},
+      {fn::kRedirection, 3, 10, "redirection list",
+       [](Dos& d, DosCall& c) { d.ServeRedirection(c); }},
       {fn::kGetPspNew, 3, 0, "get PSP address", get_psp},
+      {fn::kDbcs, 4, 0, "get DBCS lead-byte table", [](Dos& d, DosCall& c) { d.ServeDbcs(c); }},
       {fn::kExtendedCountry, 3, 30, "get extended country information",
        [](Dos& d, DosCall& c) { d.ServeExtendedCountry(c); }},
       {fn::kCodePage, 3, 30, "get or set code page",
@@ -159,7 +167,8 @@ const std::vector<Int21Function>& Dos::Functions() {
       {fn::kHandleCount, 3, 30, "set handle count",
        [](Dos& d, DosCall& c) { d.ServeHandleCount(c); }},
       {fn::kCommit, 3, 30, "commit file", [](Dos& d, DosCall& c) { d.ServeCommit(c); }},
-      {0x6C, 4, 0, "extended open or create", nullptr},
+      {fn::kExtendedOpen, 4, 0, "extended open or create",
+       [](Dos& d, DosCall& c) { d.ServeExtendedOpen(c); }},
   };
   return table;
 }

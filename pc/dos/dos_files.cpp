@@ -34,8 +34,12 @@ constexpr uint8_t kIoctlRemovable = 0x08;
 constexpr uint8_t kIoctlRemoteDrive = 0x09;
 constexpr uint8_t kIoctlRemoteHandle = 0x0A;
 constexpr uint8_t kIoctlRetry = 0x0B;
+constexpr uint8_t kIoctlGenericHandle = 0x0C;
+constexpr uint8_t kIoctlGenericBlock = 0x0D;
 constexpr uint8_t kIoctlLogicalDrive = 0x0E;
 constexpr uint8_t kIoctlSetLogicalDrive = 0x0F;
+constexpr uint8_t kIoctlQueryHandle = 0x10;
+constexpr uint8_t kIoctlQueryBlock = 0x11;
 constexpr uint16_t kFixedMedia = 0x0001;
 constexpr uint16_t kInfoDevice = 0x0080;
 constexpr uint16_t kInfoConsoleIn = 0x0001;
@@ -305,6 +309,22 @@ void Dos::ServeIoctl(DosCall& c) {
     case kIoctlRetry:
       c.carry = false;
       return;
+    case kIoctlGenericHandle:
+    case kIoctlQueryHandle:
+      // No device here has a driver for the generic IOCTL (CON has no code-page driver,
+      // PRN no printer driver) and files have none: MS-DOS refuses it for all of them.
+      if (!version_at_least(sub == kIoctlGenericHandle ? 3 : 5,
+                            sub == kIoctlGenericHandle ? 20 : 0)) {
+        return Fail(c, error::kInvalidFunction);
+      }
+      if (!SftOf(r.bx)) return Fail(c, error::kInvalidHandle);
+      return Fail(c, error::kInvalidFunction);
+    case kIoctlGenericBlock:
+      if (!version_at_least(3, 20)) return Fail(c, error::kInvalidFunction);
+      return ServeGenericBlockIoctl(c);
+    case kIoctlQueryBlock:
+      if (!version_at_least(5, 0)) return Fail(c, error::kInvalidFunction);
+      return ServeBlockIoctlQuery(c);
     default:
       return Fail(c, error::kInvalidFunction);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,12 +11,16 @@
 
 namespace pc::dos {
 
+// "4Bh (load and execute program)", for fault reports and notes.
+std::string FunctionName(uint8_t function);
+
 // One INT 21h call in progress: InDOS counts it, the frame list knows its function and
 // state, and call_ points at its registers.
 class Dos::CallGuard {
  public:
-  CallGuard(Dos& dos, uint8_t function, DosCall& call) : dos_(dos), outer_call_(dos.call_) {
-    dos_.frames_.push_back({function, CallState::kRunning});
+  CallGuard(Dos& dos, uint8_t function, DosCall& call, bool outside_rules)
+      : dos_(dos), outer_call_(dos.call_) {
+    dos_.frames_.push_back({function, CallState::kRunning, outside_rules});
     dos_.AdjustInDos(+1);
     dos_.call_ = &call;
   }

@@ -174,8 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnknownCase{DosVersion::k6_22, 0x6F00, "INT 21h function 6Fh is not a DOS function"},
         UnknownCase{DosVersion::k6_22, 0xFF00, "INT 21h function FFh is not a DOS function"},
-        UnknownCase{DosVersion::k3_30, 0x3200,
-                    "INT 21h function 32h (get drive parameter block) is not provided"},
+        UnknownCase{DosVersion::k3_30, 0x6C00, ""},   // 4.00+
+        UnknownCase{DosVersion::k3_30, 0x6300, ""},   // 4.00+
+        UnknownCase{DosVersion::k3_00, 0x5E00, ""},   // 3.10+
+        UnknownCase{DosVersion::k2_11, 0x5C00, ""},   // 3.00+
         UnknownCase{DosVersion::k2_11, 0x6200, ""},   // 3.00+
         UnknownCase{DosVersion::k2_11, 0x5900, ""}),  // 3.00+
     [](const auto& info) {

@@ -222,6 +222,34 @@ TEST_F(RealPrograms, AProgramThatHangsWithInterruptsOffStopsThePcButNotTheHost) 
   EXPECT_EQ(r.status, host::exit_status::kWaitFailed) << r.err;
 }
 
+TEST_F(RealPrograms, DosCalledFromInterruptHandlersDuringADosCallIsServedAndNoted) {
+  const ScriptRun r =
+      Run("type \"REENTER\\r\"\n"
+          "wait-for \"waits for a key: *\"\n"
+          "wait 500ms\n"
+          "key enter\n"
+          "wait 500ms\n"
+          "screen\n");
+  ASSERT_EQ(r.status, host::exit_status::kOk) << r.err;
+  EXPECT_TRUE(Has(r.out,
+                  "version asked from INT 1Ch\n"
+                  "4Ch from INT 1Ch refused\n"
+                  "02h from INT 28h written\n"))
+      << r.out;
+  // Each kind of nesting is named once, however many ticks made it.
+  for (const char* note :
+       {"INT 21h function 30h (get DOS version) called by a program while function 08h "
+        "(input without echo) is in progress: served",
+        "INT 21h function 4Ch (terminate with return code) called by a program while function "
+        "08h (input without echo) is in progress: refused",
+        "INT 21h function 02h (write character) called by a program while function 08h "
+        "(input without echo) is in progress: served"}) {
+    const size_t at = r.err.find(note);
+    EXPECT_NE(at, std::string::npos) << note << "\n" << r.err;
+    EXPECT_EQ(r.err.find(note, at + 1), std::string::npos) << note << "\n" << r.err;
+  }
+}
+
 // The bytes of `peek` lines ("B800:0000 20 1F ...") between two echo markers.
 std::vector<uint8_t> PeekedBytes(const std::string& out, const std::string& marker) {
   std::vector<uint8_t> bytes;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "host/pc/exit_status.h"
@@ -167,6 +168,29 @@ TEST(TerminalSession, TheQuitKeyPutsTheTerminalBack) {
   ASSERT_TRUE(s.ReadUntil("echo>"));
   s.Write(kCtrlBracket);
   s.Write("q");
+  EXPECT_EQ(s.Wait(), exit_status::kOk);
+  ExpectRestored(s);
+}
+
+// Ctrl-] Del sends Ctrl-Alt-Del: the PC restarts (the machine boots again, counted on its
+// screen) and the front end goes on with it.
+TEST(TerminalSession, CtrlBracketDelRestartsThePc) {
+  MachineConfig machine = EchoMachine();
+  auto boots = std::make_shared<int>(0);
+  machine.boot = [boots, echo_loop = machine.boot](Machine& m) {
+    ++*boots;
+    for (const char c : "boot " + std::to_string(*boots) + " ") {
+      testing::Teletype(m, static_cast<uint8_t>(c));
+    }
+    echo_loop(m);
+  };
+  PtySession s(std::move(machine));
+  ASSERT_TRUE(s.ReadUntil("boot 1 echo>"));
+  s.Write("ab");
+  ASSERT_TRUE(s.ReadUntil("ab"));
+  s.Write(kCtrlBracket + "\x1b[3~");
+  ASSERT_TRUE(s.ReadUntil("boot 2 echo>"));
+  s.Write(kCtrlBracket + "q");
   EXPECT_EQ(s.Wait(), exit_status::kOk);
   ExpectRestored(s);
 }

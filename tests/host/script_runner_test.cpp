@@ -164,8 +164,9 @@ MachineConfig DosAskingForWhatIsMissing() {
   dos.programs = std::make_shared<dos::ProgramRegistry>();
   dos.shell = "Z:\\ASKS.COM";
   dos.programs->AddFunction("ASKS.COM", [](dos::Process& p) {
-    for (uint16_t ax : {0x3200, 0x1F00, 0x3200}) {
+    for (uint16_t ax : {0x6F00, 0x5F08, 0x6F00, 0x5F08}) {
       p.r().ax = ax;
+      p.r().dx = 'Z' - 'A';  // 5F08h: disable drive Z:
       p.Int(dos::dosvec::kDos);
     }
   });
@@ -178,11 +179,9 @@ TEST(ScriptRunner, NamesEachDosFunctionThePcLacksOnceOnStandardError) {
   const RunResult r = RunWith("wait 200ms\necho \"done\"\n", DosAskingForWhatIsMissing());
   EXPECT_EQ(r.status, exit_status::kOk) << r.err;
   EXPECT_EQ(r.out, "done\n");
-  EXPECT_EQ(
-      r.err,
-      "pc: note: INT 21h function 32h (get drive parameter block) is not provided\n"
-      "pc: note: INT 21h function 1Fh (get drive parameter block of the current drive) is not "
-      "provided\n");
+  EXPECT_EQ(r.err,
+            "pc: note: INT 21h function 6Fh is not a DOS function\n"
+            "pc: note: INT 21h function 5F08h (disable drive) is not provided\n");
 }
 
 }  // namespace
