@@ -33,6 +33,7 @@ void RegisterPrograms(dos::ProgramRegistry& registry) {
   registry.Add(shell::FcProgram());
   registry.Add(shell::MemProgram());
   registry.Add(shell::AttribProgram());
+  registry.Add(shell::LabelProgram());
   tsr::RegisterTsrPrograms(registry);
   registry.Add(quill::QuillProgram());
   qview::RegisterQview(registry);

@@ -54,6 +54,7 @@ void WireBoard(Machine& m) {
   KeyboardController& kbd = m.keyboard();
   VideoAdapter& video = m.video();
   IoBus& io = m.io();
+  io.SetNotes(&m.notes());
 
   pic.SetOutputListener([&m](bool raised) { m.cpu().SetInterruptLine(raised); });
   m.cpu().SetInterruptAcknowledge([&pic] { return pic.Acknowledge(); });
@@ -99,6 +100,7 @@ void WireBoard(Machine& m) {
   io.Map(
       video_port::kFirst, video_port::kLast, [&video](uint16_t p) { return video.In(p); },
       [&video](uint16_t p, uint8_t v) { video.Out(p, v); });
+  video.SetUnmodelledPortListener([&io](uint16_t p) { io.NoteUnmodelled(p); });
   m.memory().SetVideoObserver(&video);
 }
 

@@ -56,6 +56,18 @@ class VirtualClock {
     ticks_per_clock_ = (kPitHz << kFractionBits) / hz;
   }
   uint64_t cpu_hz() const { return cpu_hz_; }
+  // How many steps of `clocks` CPU clocks each, one at least and `limit` at most, bring
+  // now() to `when`: the step that reaches it is counted. Charging them one by one or all
+  // at once leaves the clock the same.
+  uint64_t StepsUntil(PitTicks when, uint32_t clocks, uint64_t limit) const {
+    const uint64_t per_step = uint64_t{clocks} * ticks_per_clock_;
+    if (when <= now_ || limit <= 1) return 1;
+    if (per_step == 0) return limit;
+    using Wide = unsigned __int128;
+    const Wide needed = (Wide{when - now_} << kFractionBits) - fraction_;
+    const Wide steps = (needed + per_step - 1) / per_step;
+    return steps < limit ? static_cast<uint64_t>(steps) : limit;
+  }
   void AdvanceCpuClocks(uint32_t clocks) {
     fraction_ += clocks * ticks_per_clock_;
     now_ += fraction_ >> kFractionBits;

@@ -4,7 +4,8 @@
 
 namespace pc {
 
-Driver::Driver(MachineConfig config) : machine_(std::move(config)) {}
+Driver::Driver(MachineConfig config, FirmwareMaker make_firmware)
+    : machine_(std::move(config), make_firmware) {}
 
 Driver::~Driver() {
   PowerOffNow();

@@ -23,7 +23,7 @@ namespace pc {
 
 class Driver {
  public:
-  explicit Driver(MachineConfig config = {});
+  explicit Driver(MachineConfig config = {}, FirmwareMaker make_firmware = MakeFirmware);
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;

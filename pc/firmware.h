@@ -1,6 +1,8 @@
 // The ROM a board is built with. The machine makes it once, runs its power-on self test at
 // each reset and keeps it for its whole life; what the ROM does is the BIOS's business
-// (pc/bios), which is the one kind there is and which the machine never includes.
+// (pc/bios), which the machine neither includes nor links: whoever builds a machine names
+// the BIOS's MakeFirmware (the default argument of Machine and Driver does), so a unit that
+// builds one links pc_bios.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +30,8 @@ class Firmware {
 
 // The BIOS for a machine; defined by the BIOS (pc/bios/bios.cpp).
 std::unique_ptr<Firmware> MakeFirmware(Machine& machine);
+
+// How a machine makes its ROM.
+using FirmwareMaker = std::unique_ptr<Firmware> (*)(Machine& machine);
 
 }  // namespace pc

@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "pc/address.h"
+#include "pc/notes.h"
+
 namespace pc {
 
 namespace {
@@ -10,7 +13,9 @@ constexpr size_t kPortCount = 0x10000;
 }  // namespace
 
 IoBus::IoBus()
-    : slot_(static_cast<uint16_t*>(std::calloc(kPortCount, sizeof(uint16_t)))), handlers_(1) {
+    : slot_(static_cast<uint16_t*>(std::calloc(kPortCount, sizeof(uint16_t)))),
+      handlers_(1),
+      noted_(kPortCount, false) {
   if (!slot_) throw std::bad_alloc();
 }
 
@@ -22,12 +27,26 @@ void IoBus::Map(uint16_t first, uint16_t last, PortReader reader, PortWriter wri
 
 uint8_t IoBus::In(uint16_t port) const {
   const Handler& h = handlers_[slot_[port]];
-  return h.reader ? h.reader(port) : kFloatingBus;
+  if (h.reader) return h.reader(port);
+  NoteUnmodelled(port);
+  return kFloatingBus;
 }
 
 void IoBus::Out(uint16_t port, uint8_t value) const {
   const Handler& h = handlers_[slot_[port]];
-  if (h.writer) h.writer(port, value);
+  if (h.writer) {
+    h.writer(port, value);
+  } else {
+    NoteUnmodelled(port);
+  }
+}
+
+void IoBus::NoteUnmodelled(uint16_t port) const {
+  // A program that polls such a port must not pay for a note on every read.
+  if (notes_ == nullptr || noted_[port]) return;
+  noted_[port] = true;
+  notes_->Note("port " + HexWord(port) +
+               "h is not modelled on this PC: it reads FFh and ignores writes");
 }
 
 }  // namespace pc

@@ -23,7 +23,7 @@ constexpr uint32_t kSystemRomSize = 0x10000;
 constexpr FarPtr kBiosStack{0x0030, 0x0100};
 }  // namespace
 
-Machine::Machine(MachineConfig config)
+Machine::Machine(MachineConfig config, FirmwareMaker make_firmware)
     : config_(std::move(config)),
       memory_(clock_),
       cpu_(*this),
@@ -31,7 +31,7 @@ Machine::Machine(MachineConfig config)
       keyboard_(clock_),
       speaker_(clock_),
       video_(config_.adapter, clock_, memory_),
-      firmware_(MakeFirmware(*this)) {
+      firmware_(make_firmware(*this)) {
   clock_.SetCpuHz(config_.cpu_hz);
   cpu_.trace().Enable(cpu_.trace().topics() | config_.trace_topics);
   WireBoard(*this);

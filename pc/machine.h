@@ -33,7 +33,8 @@ class OperatingSystem {
 
 class Machine {
  public:
-  explicit Machine(MachineConfig config = {});
+  // The ROM comes from `make_firmware`, named at the call (see pc/firmware.h).
+  explicit Machine(MachineConfig config = {}, FirmwareMaker make_firmware = MakeFirmware);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

@@ -28,6 +28,22 @@ void Memory::NoteVideoWrite(uint32_t linear, uint32_t length) {
   if (video_observer_ != nullptr) video_observer_->OnVideoWrite(LinearAddress(linear), length);
 }
 
+uint8_t* Memory::PlainRam(uint32_t a, uint32_t length) {
+  if (length == 0 || a + length > kAddressSpaceSize) return nullptr;
+  for (uint32_t page = a >> kPageShift; page <= (a + length - 1) >> kPageShift; ++page) {
+    if (kinds_[page] != PageKind::kRam) return nullptr;
+  }
+  return bytes_.get() + a;
+}
+
+const uint8_t* Memory::PlainReadable(uint32_t a, uint32_t length) const {
+  if (length == 0 || a + length > kAddressSpaceSize) return nullptr;
+  for (uint32_t page = a >> kPageShift; page <= (a + length - 1) >> kPageShift; ++page) {
+    if (kinds_[page] != PageKind::kRam && kinds_[page] != PageKind::kRom) return nullptr;
+  }
+  return bytes_.get() + a;
+}
+
 void Memory::Poke(LinearAddress address, uint8_t value) {
   bytes_[address.value()] = value;
 }

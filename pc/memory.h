@@ -121,6 +121,12 @@ class Memory {
     return true;
   }
 
+  // The bytes [a, a + length), below 1 MiB, as host memory for the CPU's repeated string
+  // instructions: when every page is plain RAM (PlainRam), or RAM or ROM for bytes that
+  // are only read (PlainReadable). Null otherwise: then each access goes through the bus.
+  uint8_t* PlainRam(uint32_t a, uint32_t length);
+  const uint8_t* PlainReadable(uint32_t a, uint32_t length) const;
+
   void Poke(LinearAddress address, uint8_t value);
   void PokeWord(LinearAddress address, uint16_t value);
   void PokeBlock(LinearAddress address, std::span<const uint8_t> in);

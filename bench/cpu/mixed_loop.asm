@@ -1,6 +1,7 @@
 ; The CPU benchmark's workload: a loop mixing ALU operations, memory operands, taken and
 ; untaken branches, calls and a short repeated string move. A .COM program: run as one it
-; does the work REPEAT times and ends through DOS; the benchmark calls `work_far` directly.
+; does the work REPEAT times and ends through DOS (or forever, -DFOREVER); the bare
+; benchmark calls `work_far` directly.
 cpu 8086
 org 100h
   jmp short begin
@@ -11,6 +12,11 @@ work_far:                    ; 0102h: a far entry for the benchmark harness
 %define REPEAT 1             ; how many times the program does the work (nasm -DREPEAT=N)
 %endif
 begin:
+%ifdef FOREVER               ; nasm -DFOREVER: computes until the PC is stopped
+.forever:
+  call work
+  jmp short .forever
+%endif
   mov cx, REPEAT
 .again:
   push cx

@@ -49,7 +49,9 @@ std::unique_ptr<Firmware> MakeFirmware(Machine& machine) {
 }
 
 Bios& BiosOf(Machine& machine) {
-  return static_cast<Bios&>(machine.firmware());
+  auto* bios = dynamic_cast<Bios*>(&machine.firmware());
+  if (!bios) Fault("a BIOS service was called on a machine whose ROM is not the BIOS");
+  return *bios;
 }
 
 // At a restart as at power-on: the ROM's routines are bound anew, the vectors and the

@@ -45,6 +45,11 @@ constexpr uint8_t kRows43 = 0x03;
 
 // Function 12h.
 constexpr uint8_t kEgaInformation = 0x10;
+constexpr uint8_t kSelectScanLines = 0x30;
+constexpr uint8_t kLines200 = 0x00;  // AL of BL = 30h
+constexpr uint8_t kLines350 = 0x01;
+constexpr uint8_t kLines400 = 0x02;
+constexpr uint8_t kFunctionSupported = 0x12;
 constexpr uint8_t kMemory256K = 0x03;
 constexpr uint8_t kSwitchMask = 0x0F;
 constexpr int kFeatureShift = 4;
@@ -189,7 +194,8 @@ void VideoServices::SetCharacterHeight(int char_height) {
   const VideoState s = VideoState::Read(m_);
   if (!s.text()) return;
   Memory& mem = m_.memory();
-  const int rows = std::max(1, s.info->scan_lines / char_height);
+  // The rows are what the lines of the current mode (200, 350 or 400 on a VGA) hold.
+  const int rows = std::max(1, m_.video().hardware_mode().scan_lines / char_height);
   const uint16_t page_length = video::TextPageLength(s.cols, rows);
   mem.WriteByte(bda::At(bda::kRowsMinusOne), static_cast<uint8_t>(rows - 1));
   mem.WriteWord(bda::At(bda::kCharHeight), static_cast<uint16_t>(char_height));
@@ -238,6 +244,10 @@ void VideoServices::FontInformation() {
 
 void VideoServices::AlternateSelect() {
   Registers& r = m_.regs();
+  if (r.bl() == kSelectScanLines) {
+    SelectScanLines();
+    return;
+  }
   if (!m_.video().IsEgaOrBetter() || r.bl() != kEgaInformation) return;
   Memory& mem = m_.memory();
   const bool mono = mem.ReadWord(bda::At(bda::kCrtcBase)) == video_port::kMonoCrtcIndex;
@@ -246,6 +256,31 @@ void VideoServices::AlternateSelect() {
   r.set_bl(kMemory256K);
   r.set_ch(static_cast<uint8_t>(switches >> kFeatureShift));
   r.set_cl(switches & kSwitchMask);
+}
+
+// BL = 30h: the scan lines of the text modes set from now on, kept in 0040h:0089h. Only
+// the VGA has the choice; AL = 12h tells the caller it was made.
+void VideoServices::SelectScanLines() {
+  Registers& r = m_.regs();
+  if (m_.video().type() != AdapterType::kVga) return;
+  uint8_t lines = 0;
+  switch (r.al()) {
+    case kLines200:
+      lines = video::vga_flags::k200Lines;
+      break;
+    case kLines350:
+      lines = 0;
+      break;
+    case kLines400:
+      lines = video::vga_flags::k400Lines;
+      break;
+    default:
+      return;
+  }
+  Memory& mem = m_.memory();
+  const uint8_t flags = ReadyVgaFlags() & static_cast<uint8_t>(~video::vga_flags::kLinesMask);
+  mem.WriteByte(bda::At(bda::kVgaFlags), static_cast<uint8_t>(flags | lines));
+  r.set_al(kFunctionSupported);
 }
 
 void VideoServices::DisplayCombination() {

@@ -28,8 +28,6 @@ constexpr uint16_t kEquipmentVideoColor80 = 0x0020;
 // 0040h:0087h, 0088h, 0089h.
 constexpr uint8_t kSwitchesEnhancedColor = 0x09;  // enhanced colour display, 350 lines
 constexpr uint8_t kSwitchesMono = 0x0B;           // monochrome display primary
-constexpr uint8_t kVgaFlagsActive = 0x01;
-constexpr uint8_t kVgaFlags400Lines = 0x10;
 
 bool UsesMonoCrtc(const ModeInfo& info) {
   return info.monochrome() || info.mode == kMonoGraphicsMode;
@@ -49,8 +47,15 @@ void VideoServices::SetMode(uint8_t al) {
   uint8_t mode = al & static_cast<uint8_t>(~kKeepMemory);
   // The monochrome adapter's BIOS sets its one mode whatever is asked for.
   if (adapter == AdapterType::kMda) mode = video::kMonoTextMode;
-  const ModeInfo* info = video::FindMode(adapter, mode);
-  if (info == nullptr) return;
+  const ModeInfo* found = video::FindMode(adapter, mode);
+  if (found == nullptr) return;
+  // A VGA shows text on the lines the last INT 10h 12h BL = 30h chose.
+  ModeInfo chosen = *found;
+  if (adapter == AdapterType::kVga && found->text()) {
+    const uint8_t flags = ReadyVgaFlags();
+    chosen = video::VgaTextModeOn(*found, video::VgaTextScanLines(flags));
+  }
+  const ModeInfo* info = &chosen;
   const uint16_t base =
       UsesMonoCrtc(*info) ? video_port::kMonoCrtcIndex : video_port::kColorCrtcIndex;
 
@@ -73,6 +78,18 @@ void VideoServices::SetMode(uint8_t al) {
   }
 }
 
+// The flags byte, set up on the first mode set after power-on (VGA active, 400 lines);
+// later mode sets keep what programs chose in it.
+uint8_t VideoServices::ReadyVgaFlags() {
+  Memory& mem = m_.memory();
+  uint8_t flags = mem.ReadByte(bda::At(bda::kVgaFlags));
+  if ((flags & video::vga_flags::kActive) == 0) {
+    flags = video::vga_flags::kActive | video::vga_flags::k400Lines;
+    mem.WriteByte(bda::At(bda::kVgaFlags), flags);
+  }
+  return flags;
+}
+
 void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
   VideoAdapter& adapter = m_.video();
   Cpu& cpu = m_.cpu();
@@ -87,6 +104,7 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
   hw.cols = info.cols;
   hw.rows = info.rows;
   hw.char_height = info.char_height;
+  hw.scan_lines = info.scan_lines;
   hw.segment = info.segment;
   hw.blink_enabled = true;
   adapter.SetHardwareMode(hw);
@@ -152,9 +170,7 @@ void VideoServices::FillDataArea(const ModeInfo& info, uint16_t base, bool keep_
     mem.WriteByte(bda::At(bda::kEgaInfo), ega_info);
     mem.WriteByte(bda::At(bda::kEgaSwitches),
                   adapter == AdapterType::kEgaMono ? kSwitchesMono : kSwitchesEnhancedColor);
-    if (adapter == AdapterType::kVga) {
-      mem.WriteByte(bda::At(bda::kVgaFlags), kVgaFlagsActive | kVgaFlags400Lines);
-    }
+    if (adapter == AdapterType::kVga) ReadyVgaFlags();
   }
 }
 

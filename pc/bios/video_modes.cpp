@@ -19,9 +19,9 @@ constexpr uint16_t kPage320x200x256 = 0xFA00;
 constexpr uint8_t kPaletteNormal = 0x30;
 constexpr uint8_t kPaletteHighRes = 0x3F;  // 640-dot graphics: white on black
 
-constexpr uint16_t k200Lines = 200;
-constexpr uint16_t k350Lines = 350;
-constexpr uint16_t k400Lines = 400;
+constexpr uint16_t k200Lines = kScanLines200;
+constexpr uint16_t k350Lines = kScanLines350;
+constexpr uint16_t k400Lines = kScanLines400;
 constexpr uint16_t k480Lines = 480;
 
 constexpr uint16_t kBlockSize = 0x100;
@@ -162,6 +162,23 @@ const ModeInfo* FindMode(AdapterType adapter, uint8_t mode) {
     if (info.mode == mode) return &info;
   }
   return nullptr;
+}
+
+ModeInfo VgaTextModeOn(const ModeInfo& mode, uint16_t scan_lines) {
+  ModeInfo shown = mode;
+  if (mode.monochrome() && scan_lines == k200Lines) scan_lines = k350Lines;
+  shown.scan_lines = scan_lines;
+  switch (scan_lines) {
+    case k200Lines:
+      shown.char_height = kCell8;
+      break;
+    case k350Lines:
+      shown.char_height = kCell14;
+      break;
+    default:
+      shown.char_height = kCell16;
+  }
+  return shown;
 }
 
 uint8_t TextPages(AdapterType adapter, uint16_t page_length) {

@@ -20,6 +20,10 @@ inline constexpr uint8_t kMaxPages = 8;
 inline constexpr uint8_t kCell8 = 8;
 inline constexpr uint8_t kCell14 = 14;
 inline constexpr uint8_t kCell16 = 16;
+// The vertical resolutions of the text modes.
+inline constexpr uint16_t kScanLines200 = 200;
+inline constexpr uint16_t kScanLines350 = 350;
+inline constexpr uint16_t kScanLines400 = 400;
 inline constexpr uint8_t kNoUnderline = 0x1F;  // EGA/VGA underline row past every cell
 
 // Display combination codes (INT 10h 1Ah).
@@ -55,6 +59,10 @@ struct ModeInfo {
 
 // The mode as the adapter's BIOS sets it, or nullptr when that BIOS has no such mode.
 const ModeInfo* FindMode(AdapterType adapter, uint8_t mode);
+
+// A VGA text mode shown on 200, 350 or 400 lines: 8x8, 8x14 or 8x16 cells (the
+// monochrome mode has no 200-line form and takes 350).
+ModeInfo VgaTextModeOn(const ModeInfo& mode, uint16_t scan_lines);
 
 // Pages of a text mode with the given page length in the adapter's memory window.
 uint8_t TextPages(AdapterType adapter, uint16_t page_length);

@@ -60,6 +60,7 @@ class VideoServices {
   void ProgramAdapter(const video::ModeInfo& info, uint16_t crtc_base);
   void FillDataArea(const video::ModeInfo& info, uint16_t crtc_base, bool keep_memory);
   void ClearMemory(const video::ModeInfo& info);
+  uint8_t ReadyVgaFlags();
 
   // Cursor.
   void SetCursorShape(uint16_t shape);
@@ -85,6 +86,7 @@ class VideoServices {
   void SetCharacterHeight(int char_height);
   void FontInformation();
   void AlternateSelect();
+  void SelectScanLines();
   void DisplayCombination();
 
   Machine& m_;

@@ -19,6 +19,17 @@ bool HasEgaInfo(AdapterType adapter) {
          adapter == AdapterType::kVga;
 }
 
+uint16_t VgaTextScanLines(uint8_t flags) {
+  switch (flags & vga_flags::kLinesMask) {
+    case vga_flags::k200Lines:
+      return kScanLines200;
+    case 0:
+      return kScanLines350;
+    default:
+      return kScanLines400;
+  }
+}
+
 VideoState VideoState::Read(Machine& m) {
   Memory& mem = m.memory();
   VideoState s;

@@ -22,6 +22,18 @@ inline constexpr uint8_t kMemory256K = 0x60;
 inline constexpr uint8_t kKeepMemory = 0x80;  // the last mode set kept video memory
 }  // namespace ega_info
 
+// 0040h:0089h, the VGA's flags: bits 7 and 4 hold the scan lines the next text mode set
+// shows (INT 10h 12h BL = 30h chooses them): 10b 200, 00b 350, 01b 400.
+namespace vga_flags {
+inline constexpr uint8_t kActive = 0x01;
+inline constexpr uint8_t k400Lines = 0x10;
+inline constexpr uint8_t k200Lines = 0x80;
+inline constexpr uint8_t kLinesMask = k400Lines | k200Lines;
+}  // namespace vga_flags
+
+// The scan lines a VGA text mode set shows, by the flags byte.
+uint16_t VgaTextScanLines(uint8_t flags);
+
 // Where an interrupt vector lies in the table at 0000h:0000h.
 constexpr FarPtr VectorSlot(uint8_t vector) {
   return FarPtr(0, static_cast<uint16_t>(vector * sizeof(uint32_t)));

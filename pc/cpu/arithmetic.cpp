@@ -23,40 +23,52 @@ uint32_t Shift(uint16_t& flags, unsigned op, uint32_t v, unsigned count) {
     v = kMask;
     cf = 0;
   } else {
-    for (unsigned i = 0; i < count; ++i) {
-      uint32_t out;
-      switch (op) {
-        case kRol:
+    // One loop per operation, so a step is a few instructions with no dispatch in it.
+    switch (op) {
+      case kRol:
+        for (unsigned i = 0; i < count; ++i) {
           cf = (v & kSign) ? 1 : 0;
           v = ((v << 1) | cf) & kMask;
-          break;
-        case kRor:
+        }
+        break;
+      case kRor:
+        for (unsigned i = 0; i < count; ++i) {
           cf = v & 1;
           v = (v >> 1) | (cf ? kSign : 0);
-          break;
-        case kRcl:
-          out = (v & kSign) ? 1 : 0;
+        }
+        break;
+      case kRcl:
+        for (unsigned i = 0; i < count; ++i) {
+          const uint32_t out = (v & kSign) ? 1 : 0;
           v = ((v << 1) | cf) & kMask;
           cf = out;
-          break;
-        case kRcr:
-          out = v & 1;
+        }
+        break;
+      case kRcr:
+        for (unsigned i = 0; i < count; ++i) {
+          const uint32_t out = v & 1;
           v = (v >> 1) | (cf ? kSign : 0);
           cf = out;
-          break;
-        case kShl:
+        }
+        break;
+      case kShl:
+        for (unsigned i = 0; i < count; ++i) {
           cf = (v & kSign) ? 1 : 0;
           v = (v << 1) & kMask;
-          break;
-        case kShr:
+        }
+        break;
+      case kShr:
+        for (unsigned i = 0; i < count; ++i) {
           cf = v & 1;
           v >>= 1;
-          break;
-        default:
+        }
+        break;
+      default:  // SAR
+        for (unsigned i = 0; i < count; ++i) {
           cf = v & 1;
           v = (v >> 1) | (v & kSign);
-          break;  // SAR
-      }
+        }
+        break;
     }
   }
   const bool msb = v & kSign;

@@ -106,10 +106,12 @@ class Cpu {
     uint8_t rep = 0;      // F2h, F3h or 0
   };
   // One operand as a ModR/M byte names it: a register, or a segment and offset.
+  // Full-width fields: the decoder's results stay in host registers (byte fields made
+  // the compiler assemble the struct in memory and read it back whole, a stall).
   struct ModRm {
-    uint8_t mod = 0, reg = 0, rm = 0;
-    uint16_t segment = 0;  // the segment register's value
-    uint16_t offset = 0;
+    unsigned mod = 0, reg = 0, rm = 0;
+    unsigned segment = 0;  // the segment register's value
+    unsigned offset = 0;
     bool IsRegister() const { return mod == 3; }
   };
 
@@ -136,12 +138,14 @@ class Cpu {
   uint32_t ExecuteGroup3(uint8_t op, uint32_t clocks);      // arithmetic.cpp
   uint32_t ExecuteBcd(uint8_t op);                          // arithmetic.cpp
   uint32_t ExecuteString(uint8_t op);                       // string_ops.cpp
-  uint32_t ExecuteGroup5(uint8_t op, uint32_t clocks);      // control_transfer.cpp
-  uint32_t ExecuteFarTransfer(uint8_t op);                  // control_transfer.cpp
-  uint32_t ExecuteInterruptInstruction(uint8_t op);         // interrupts.cpp
-  uint32_t ExecutePort(uint8_t op);                         // ports in cpu.cpp
-  uint32_t Halt();                                          // interrupts.cpp
-  void DivisionError();                                     // interrupts.cpp
+  bool RepeatInBulk(uint8_t kind, bool word, uint16_t source, uint32_t clocks_per_element,
+                    bool while_equal);                  // string_ops.cpp
+  uint32_t ExecuteGroup5(uint8_t op, uint32_t clocks);  // control_transfer.cpp
+  uint32_t ExecuteFarTransfer(uint8_t op);              // control_transfer.cpp
+  uint32_t ExecuteInterruptInstruction(uint8_t op);     // interrupts.cpp
+  uint32_t ExecutePort(uint8_t op);                     // ports in cpu.cpp
+  uint32_t Halt();                                      // interrupts.cpp
+  void DivisionError();                                 // interrupts.cpp
 
   // Interrupts (interrupts.cpp).
   static constexpr uint8_t kDivideErrorVector = 0;

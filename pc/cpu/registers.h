@@ -4,8 +4,10 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace pc {
 
@@ -44,16 +46,17 @@ struct Registers {
   uint16_t flags = flag::kFixedOn;
 
   // Indexed access in encoding order: AX CX DX BX SP BP SI DI; AL CL DL BL AH CH DH BH;
-  // ES CS SS DS. The index is reduced to the field's width.
-  uint16_t& Reg16(unsigned i) { return this->*kWords[i & 7]; }
-  uint16_t Reg16(unsigned i) const { return this->*kWords[i & 7]; }
-  uint8_t& Reg8(unsigned i) { return ByteOf(this->*kWords[i & 3], (i >> 2) & 1); }
+  // ES CS SS DS. The index is reduced to the field's width. The fields lie next to each
+  // other in that order (checked below), so an index is an offset from the first one: one
+  // address computation, no table to load in the interpreter's inner loop.
+  uint16_t& Reg16(unsigned i) { return WordAt(kFirstWord + 2 * (i & 7)); }
+  uint16_t Reg16(unsigned i) const { return WordAt(kFirstWord + 2 * (i & 7)); }
+  uint8_t& Reg8(unsigned i) { return ByteAt(kFirstWord + 2 * (i & 3) + ((i >> 2) & 1)); }
   uint8_t Reg8(unsigned i) const {
-    const uint16_t w = this->*kWords[i & 3];
-    return static_cast<uint8_t>(i & 4 ? w >> 8 : w);
+    return reinterpret_cast<const uint8_t*>(this)[kFirstWord + 2 * (i & 3) + ((i >> 2) & 1)];
   }
-  uint16_t& Seg(unsigned i) { return this->*kSegments[i & 3]; }
-  uint16_t Seg(unsigned i) const { return this->*kSegments[i & 3]; }
+  uint16_t& Seg(unsigned i) { return WordAt(kFirstSegment + 2 * (i & 3)); }
+  uint16_t Seg(unsigned i) const { return WordAt(kFirstSegment + 2 * (i & 3)); }
 
   // The one way to load the flags word whole (POPF, IRET, SAHF's low byte): the bits the
   // 8086 keeps fixed read as they do on the chip.
@@ -102,15 +105,25 @@ struct Registers {
 
  private:
   static_assert(std::endian::native == std::endian::little, "byte registers assume it");
-  // A byte of a word field, reached through a character type as the language allows.
-  static uint8_t& ByteOf(uint16_t& w, unsigned high) {
-    return reinterpret_cast<uint8_t*>(&w)[high];
+  static constexpr size_t kFirstWord = 0;      // offsetof(Registers, ax), checked below
+  static constexpr size_t kFirstSegment = 16;  // offsetof(Registers, es)
+  uint16_t& WordAt(size_t offset) {
+    return *reinterpret_cast<uint16_t*>(reinterpret_cast<unsigned char*>(this) + offset);
   }
-  static constexpr uint16_t Registers::*kWords[8] = {&Registers::ax, &Registers::cx, &Registers::dx,
-                                                     &Registers::bx, &Registers::sp, &Registers::bp,
-                                                     &Registers::si, &Registers::di};
-  static constexpr uint16_t Registers::*kSegments[4] = {&Registers::es, &Registers::cs,
-                                                        &Registers::ss, &Registers::ds};
+  const uint16_t& WordAt(size_t offset) const {
+    return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(this) +
+                                              offset);
+  }
+  uint8_t& ByteAt(size_t offset) { return reinterpret_cast<uint8_t*>(this)[offset]; }
 };
+
+// The layout the indexed accessors rely on.
+static_assert(std::is_standard_layout_v<Registers>);
+static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, cx) == 2 &&
+              offsetof(Registers, dx) == 4 && offsetof(Registers, bx) == 6 &&
+              offsetof(Registers, sp) == 8 && offsetof(Registers, bp) == 10 &&
+              offsetof(Registers, si) == 12 && offsetof(Registers, di) == 14);
+static_assert(offsetof(Registers, es) == 16 && offsetof(Registers, cs) == 18 &&
+              offsetof(Registers, ss) == 20 && offsetof(Registers, ds) == 22);
 
 }  // namespace pc

@@ -236,6 +236,7 @@ class Dos : public OperatingSystem {
                       uint16_t& done);
   void ServeFcb(DosCall& c);
   void ServeFcbDirectory(DosCall& c, const FcbRef& ref);
+  void ServeVolumeLabelFcb(DosCall& c, const FcbRef& ref);
   void ServeParseName(DosCall& c);
 
   // dos_misc.cpp

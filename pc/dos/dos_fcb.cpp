@@ -11,6 +11,7 @@
 #include "pc/dos/dos_data_layout.h"
 #include "pc/dos/dos_internal.h"
 #include "pc/dos/fs_find.h"
+#include "pc/dos/fs_names.h"
 
 namespace pc::dos {
 
@@ -222,6 +223,10 @@ void Dos::ServeFcb(DosCall& c) {
   const FarPtr f = ref.fcb;
   bool ignored = false;
   auto answer = [&](uint8_t al) { r.set_al(al); };
+  if (ref.extended && (ref.attribute & attr::kVolume) &&
+      (c.function == fn::kFcbCreate || c.function == fn::kFcbDelete)) {
+    return ServeVolumeLabelFcb(c, ref);
+  }
   switch (c.function) {
     case fn::kFcbOpen:
     case fn::kFcbCreate: {
@@ -421,6 +426,44 @@ void Dos::ServeFcbDirectory(DosCall& c, const FcbRef& ref) {
     if (!files_->FindNext(record).ok()) break;
   }
   answer(any ? fcb::kOk : fcb::kFailed);
+}
+
+// An extended FCB with the volume attribute: create (16h) gives a drive without a label
+// the FCB's 11 name bytes as its label, delete (13h) removes the label its pattern matches.
+void Dos::ServeVolumeLabelFcb(DosCall& c, const FcbRef& ref) {
+  const uint8_t drive = FcbDrive(ref.fcb);
+  const std::array<uint8_t, fcb::kNameBytes> bytes = FcbName(ref.fcb, fcb::kName);
+  DirName name{};
+  std::copy(bytes.begin(), bytes.end(), name.begin());
+  auto failed = [&](uint8_t error) {
+    SetLastError(error);
+    c.r.set_al(fcb::kFailed);
+  };
+  bool ignored = false;
+  std::string current;
+  FsStatus s = WithCriticalErrors(
+      [&] {
+        auto got = files_->VolumeLabel(drive);
+        current = got.value;
+        return got.status;
+      },
+      ignored);
+  if (!s.ok() || ignored) return failed(s.ok() ? error::kAccessDenied : s.error);
+  std::string label;
+  if (c.function == fn::kFcbCreate) {
+    if (!current.empty()) return failed(error::kAccessDenied);
+    label.assign(name.begin(), name.end());
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    if (label.empty()) return failed(error::kAccessDenied);
+  } else {
+    DirName shown{};
+    shown.fill(' ');
+    std::copy_n(current.begin(), std::min(current.size(), shown.size()), shown.begin());
+    if (current.empty() || !MatchesPattern(name, shown)) return failed(error::kFileNotFound);
+  }
+  s = WithCriticalErrors([&] { return files_->SetVolumeLabel(drive, label); }, ignored);
+  if (!s.ok() || ignored) return failed(s.ok() ? error::kAccessDenied : s.error);
+  c.r.set_al(fcb::kOk);
 }
 
 // 29h: DS:SI is moved past what was parsed; ES:DI gets an unopened FCB.

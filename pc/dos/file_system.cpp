@@ -13,6 +13,7 @@
 #include "pc/dos/fs_host_folder.h"
 #include "pc/dos/fs_names.h"
 #include "pc/dos/fs_path.h"
+#include "pc/dos/fs_volume_label.h"
 #include "pc/fault.h"
 
 namespace pc::dos {
@@ -92,12 +93,6 @@ uint8_t HostErrorCode(int host_errno) {
   }
 }
 
-DirName VolumeLabel(uint8_t drive) {
-  const std::string label =
-      drive == kBuiltinDrive ? std::string("BUILTIN") : std::string("DRIVE_") + char('A' + drive);
-  return ParseName(label).name;
-}
-
 struct DiskGeometry {
   uint16_t sectors_per_cluster = 1;
   uint64_t cluster_bytes = kBytesPerSector;
@@ -171,6 +166,12 @@ struct FileSystem::Impl {
     }
     if (drive.config.read_only) return Fail(error::kAccessDenied);
     return std::nullopt;
+  }
+
+  // The built-in drive is BUILTIN; a folder keeps its own (fs_volume_label.h).
+  static std::optional<DirName> LabelOf(const Drive& drive) {
+    if (drive.builtin) return LabelFromText("BUILTIN");
+    return ReadFolderLabel(drive.folder, drive.config.letter);
   }
 
   static uint8_t Reported(const Drive& drive, const HostEntry& entry) {
@@ -797,14 +798,14 @@ FsResult<FindRecord> FileSystem::FindFirst(std::string_view dos_pattern, uint8_t
                     .search_id = 0,
                     .state = FindState::kFinished};
   if (SearchesVolumeLabel(attributes)) {
-    const DirName label = VolumeLabel(drive);
-    if (!at.path.dirs.empty() || !MatchesPattern(*at.path.leaf, label)) {
+    const std::optional<DirName> label = Impl::LabelOf(*at.drive);
+    if (!label || !at.path.dirs.empty() || !MatchesPattern(*at.path.leaf, *label)) {
       return Failed<FindRecord>(Fail(error::kNoMoreFiles));
     }
     return Done(MakeRecord(
         state,
         FoundEntry{
-            .name = label, .attributes = attr::kVolume, .stamp = kFirstDosStamp, .size = 0}));
+            .name = *label, .attributes = attr::kVolume, .stamp = kFirstDosStamp, .size = 0}));
   }
   if (at.path.device) {
     return Done(MakeRecord(
@@ -835,6 +836,31 @@ FsStatus FileSystem::FindNext(FindRecord& record) {
   if (!found) return Fail(error::kNoMoreFiles);
   state->last_name = found->name;
   UpdateRecord(record, *state, *found);
+  return {};
+}
+
+FsResult<std::string> FileSystem::VolumeLabel(uint8_t drive) {
+  if (!DriveExists(drive)) return Failed<std::string>(Fail(error::kInvalidDrive));
+  const Impl::Drive& d = *impl_->drives[drive];
+  if (auto status = Impl::NotReady(d, drive, false)) return Failed<std::string>(*status);
+  const std::optional<DirName> label = Impl::LabelOf(d);
+  if (!label) return Done(std::string());
+  std::string text(label->begin(), label->end());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return Done(text);
+}
+
+FsStatus FileSystem::SetVolumeLabel(uint8_t drive, std::string_view label) {
+  if (!DriveExists(drive)) return Fail(error::kInvalidDrive);
+  const Impl::Drive& d = *impl_->drives[drive];
+  if (auto status = Impl::NotReady(d, drive, true)) return *status;
+  std::optional<DirName> name;
+  if (!label.empty()) {
+    name = LabelFromText(label);
+    if (!name) return Fail(error::kAccessDenied);
+  }
+  if (auto refused = Impl::WriteRefused(d, drive)) return *refused;
+  if (!WriteFolderLabel(d.folder, name)) return Fail(error::kAccessDenied);
   return {};
 }
 

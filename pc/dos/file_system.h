@@ -165,6 +165,12 @@ class FileSystem {
   FsResult<FindRecord> FindFirst(std::string_view dos_pattern, uint8_t attributes);
   FsStatus FindNext(FindRecord& record);
 
+  // A drive's volume label, blanks at the end cut ("MY DISK"); empty when it has none.
+  // Setting one (empty: deleting it) needs a writable host drive; a label DOS refuses
+  // (fs_volume_label.h) is access denied.
+  FsResult<std::string> VolumeLabel(uint8_t drive);
+  FsStatus SetVolumeLabel(uint8_t drive, std::string_view label);
+
   // The full normalised DOS path ("C:\\DIR\\FILE.TXT") of a path relative to the current
   // drive and directory, or an error; what the kernel uses for EXEC and the environment.
   FsResult<std::string> Canonical(std::string_view dos_path) const;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "pc/dos/file_system.h"
+#include "pc/dos/fs_volume_label.h"
 
 namespace pc::dos {
 
@@ -36,7 +37,8 @@ void PutFound(FindRecord& record, const FoundEntry& found) {
   PutWord(record, find_record::kDate, found.stamp.date);
   PutWord(record, find_record::kSize, static_cast<uint16_t>(found.size));
   PutWord(record, find_record::kSize + 2, static_cast<uint16_t>(found.size >> 16));
-  const std::string name = DisplayName(found.name);
+  const std::string name =
+      found.attributes == attr::kVolume ? LabelRecordName(found.name) : DisplayName(found.name);
   std::fill_n(record.begin() + find_record::kName, find_record::kNameBytes, 0);
   std::copy_n(name.begin(), std::min(name.size(), find_record::kNameBytes - 1),
               record.begin() + find_record::kName);

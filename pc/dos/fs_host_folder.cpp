@@ -183,8 +183,9 @@ std::map<DirName, std::string> HostFolder::VisibleNames(const fs::path& dir) con
   const std::optional<fs::path> root = Root();
   std::vector<std::string> host_names;
   if (root) {
+    const bool in_root = dir == *root;
     ForEachName(OpenBeneath(*root, dir, O_RDONLY | O_DIRECTORY), [&](const std::string& name) {
-      host_names.push_back(name);
+      if (!(in_root && name == kVolumeLabelFile)) host_names.push_back(name);
       return true;
     });
   }

@@ -22,6 +22,10 @@
 
 namespace pc::dos {
 
+// The file in a folder's root that keeps its drive's volume label (fs_volume_label.h): no
+// DOS name leads to it, and no listing shows it.
+inline constexpr char kVolumeLabelFile[] = ".volume-label";
+
 struct HostEntry {
   DirName name{};
   std::filesystem::path host;   // resolved, inside the folder: what is read and written

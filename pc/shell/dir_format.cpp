@@ -113,11 +113,10 @@ std::string BytesFreeLine(uint64_t bytes, DirLayout layout) {
   return RightAligned(Number(bytes, layout), width) + " bytes free";
 }
 
-uint32_t VolumeSerialOf(uint8_t drive, std::string_view label) {
+uint32_t VolumeSerialOf(uint8_t drive) {
   uint32_t hash = kSerialSeed;
   auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * kSerialPrime; };
   mix(drive);
-  for (char c : label) mix(static_cast<uint8_t>(c));
   return hash;
 }
 

@@ -1,6 +1,7 @@
 #include "pc/shell/dos_client.h"
 
 #include <algorithm>
+#include <array>
 
 #include "pc/cpu/cpu.h"
 #include "pc/dos/dos_data_layout.h"
@@ -278,6 +279,27 @@ DosResult<std::vector<FoundFile>> DosClient::FindAll(std::string_view pattern, u
     error = ErrorOf(Int21(uint16_t{dos::fn::kFindNext} << 8));
   }
   return {std::move(found), 0};
+}
+
+uint8_t DosClient::VolumeLabelFcb(uint8_t function, uint8_t drive, std::string_view name) {
+  // In the second path buffer, which is room enough for the 44 bytes.
+  const FarPtr at = scratch_ + scratch::kPath2;
+  std::array<uint8_t, dos::fcb::kExtendedHeader + dos::fcb::kSize> block{};
+  block[0] = dos::fcb::kExtendedFlag;
+  block[dos::fcb::kExtendedAttribute] = dos::attr::kVolume;
+  uint8_t* fcb = block.data() + dos::fcb::kExtendedHeader;
+  fcb[dos::fcb::kDrive] = static_cast<uint8_t>(drive + 1);
+  for (size_t i = 0; i < dos::fcb::kNameBytes; ++i) {
+    fcb[dos::fcb::kName + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
+  }
+  memory().WriteBlock(at, block);
+  r().ds = at.segment();
+  r().dx = at.offset();
+  const uint8_t al = Int21(uint16_t{function} << 8).al();
+  if (function == dos::fn::kFcbCreate && al == dos::fcb::kOk) {
+    Int21(uint16_t{dos::fn::kFcbClose} << 8);
+  }
+  return al;
 }
 
 uint8_t DosClient::CurrentDrive() {

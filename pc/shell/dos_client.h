@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pc/address.h"
-#include "pc/dos/dos_program.h"
 #include "pc/cpu/registers.h"
+#include "pc/dos/dos_program.h"
 
 namespace pc::shell {
 
@@ -116,6 +116,11 @@ class DosClient {
   // Every entry that matches (find first, then find next until none is left). No match
   // at all is the error find first gave (file not found or no more files).
   DosResult<std::vector<FoundFile>> FindAll(std::string_view pattern, uint8_t attributes);
+
+  // A volume label through an extended FCB with attribute 08h: `function` 16h (create)
+  // or 13h (delete), the name as 11 bytes (blank-padded; '?' matches in a delete), drive
+  // 0 = A:. The FCB function's AL: 0 done, FFh not.
+  uint8_t VolumeLabelFcb(uint8_t function, uint8_t drive, std::string_view name);
 
   // Drives: 0 = A:.
   uint8_t CurrentDrive();

@@ -59,7 +59,7 @@ bool ShellSession::PrintVolumeLine(uint8_t drive) {
   } else {
     Say(" Volume in drive " + letter + " has no label");
   }
-  if ((version_ >> 8) >= kDos4) Say(SerialLine(VolumeSerialOf(drive, name)));
+  if ((version_ >> 8) >= kDos4) Say(SerialLine(VolumeSerialOf(drive)));
   return true;
 }
 

@@ -124,17 +124,48 @@ bool VideoAdapter::Decodes(uint16_t port) const {
   return HasColorCrtc() ? color_port : mono_port;
 }
 
+bool VideoAdapter::HasUnmodelledPort(uint16_t port) const {
+  constexpr uint16_t kMiscOutput = 0x3C2;  // input status 0 when read
+  constexpr uint16_t kSequencerIndex = 0x3C4;
+  constexpr uint16_t kSequencerData = 0x3C5;
+  constexpr uint16_t kDacFirst = 0x3C6;  // mask, read index, write index, data
+  constexpr uint16_t kDacLast = 0x3C9;
+  constexpr uint16_t kFeatureRead = 0x3CA;  // VGA; graphics position 2 on the EGA
+  constexpr uint16_t kMiscRead = 0x3CC;     // VGA; graphics position 1 on the EGA
+  constexpr uint16_t kGraphicsIndex = 0x3CE;
+  constexpr uint16_t kGraphicsData = 0x3CF;
+  const bool dac = port >= kDacFirst && port <= kDacLast;
+  switch (type_) {
+    case AdapterType::kMcga:
+      return dac;
+    case AdapterType::kEgaColor:
+    case AdapterType::kEgaMono:
+    case AdapterType::kVga:
+      return port == kMiscOutput || port == kSequencerIndex || port == kSequencerData ||
+             port == kFeatureRead || port == kMiscRead || port == kGraphicsIndex ||
+             port == kGraphicsData || (dac && type_ == AdapterType::kVga);
+    default:
+      return false;
+  }
+}
+
+uint8_t VideoAdapter::Unmodelled(uint16_t port) {
+  if (unmodelled_ && HasUnmodelledPort(port)) unmodelled_(port);
+  return kOpenBus;
+}
+
 uint8_t VideoAdapter::In(uint16_t port) {
   if (!Decodes(port)) return kOpenBus;
   if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
     // Only the VGA reads its attribute controller back.
-    if (type_ != AdapterType::kVga) return kOpenBus;
-    if (port == video_port::kAttributeController) return attribute_index_;
-    if (port == video_port::kAttributeRead) {
+    if (type_ == AdapterType::kVga && port == video_port::kAttributeController) {
+      return attribute_index_;
+    }
+    if (type_ == AdapterType::kVga && port == video_port::kAttributeRead) {
       const uint8_t index = attribute_index_ & attribute::kIndexMask;
       return index < attribute::kRegisterCount ? attribute_[index] : kOpenBus;
     }
-    return kOpenBus;
+    return Unmodelled(port);
   }
   const uint16_t low = port & kPortLowMask;
   if (low == kStatusLow) {
@@ -151,7 +182,11 @@ uint8_t VideoAdapter::In(uint16_t port) {
 void VideoAdapter::Out(uint16_t port, uint8_t value) {
   if (!Decodes(port)) return;
   if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
-    if (port == video_port::kAttributeController && IsEgaOrBetter()) WriteAttribute(value);
+    if (port == video_port::kAttributeController && IsEgaOrBetter()) {
+      WriteAttribute(value);
+    } else {
+      Unmodelled(port);
+    }
     return;
   }
   const uint16_t low = port & kPortLowMask;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/clock.h"
@@ -102,6 +103,7 @@ struct HardwareMode {
   int cols = 80;
   int rows = 25;
   int char_height = 16;
+  int scan_lines = 400;  // displayed lines, which a font load divides into rows
   uint16_t segment = video_memory::kColorTextSegment;  // where the CRT controller's address 0 lies
   bool blink_enabled = true;
 };
@@ -125,6 +127,12 @@ class VideoAdapter : public VideoWriteObserver {
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
   bool Decodes(uint16_t port) const;
+  // Told of an access to a port the real adapter has and this model lacks (the EGA's and
+  // VGA's sequencer, graphics controller and miscellaneous registers, the VGA's and MCGA's
+  // colour table); the access reads FFh and writes nothing.
+  void SetUnmodelledPortListener(std::function<void(uint16_t port)> listener) {
+    unmodelled_ = std::move(listener);
+  }
 
   void SetHardwareMode(const HardwareMode& mode);
   const HardwareMode& hardware_mode() const { return mode_; }
@@ -152,6 +160,8 @@ class VideoAdapter : public VideoWriteObserver {
   bool CursorHidden(uint8_t start_register) const;
   void WriteModeControl(uint8_t value);
   void WriteAttribute(uint8_t value);
+  bool HasUnmodelledPort(uint16_t port) const;
+  uint8_t Unmodelled(uint16_t port);
 
   AdapterType type_;
   const VirtualClock& clock_;
@@ -165,6 +175,7 @@ class VideoAdapter : public VideoWriteObserver {
   uint8_t attribute_index_ = 0;
   bool attribute_flip_flop_ = false;  // false: the next write to 3C0h is an index
   uint64_t snow_writes_ = 0;
+  std::function<void(uint16_t port)> unmodelled_;
 };
 
 }  // namespace pc

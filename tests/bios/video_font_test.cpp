@@ -54,6 +54,63 @@ TEST(VideoFonts, RomFontsSetTheRowsFromTheScanLines) {
   }
 }
 
+// 12h BL = 30h chooses the scan lines of the next text mode set: on a VGA only, which
+// says so with AL = 12h; the fonts then make 43 rows of 350 lines, 50 of 400.
+TEST(VideoFonts, VgaChoosesTheScanLinesOfTheNextTextMode) {
+  struct Case {
+    AdapterType adapter;
+    uint8_t al;
+    uint8_t answer;  // AL afterwards
+    uint8_t mode;
+    uint8_t char_height;  // of the mode set
+    uint8_t small_rows;   // after 1112h
+  };
+  const Case cases[] = {
+      {A::kVga, 0x01, 0x12, 3, 14, 43},  {A::kVga, 0x02, 0x12, 3, 16, 50},
+      {A::kVga, 0x00, 0x12, 3, 8, 25},   {A::kVga, 0x01, 0x12, 1, 14, 43},
+      {A::kVga, 0x01, 0x12, 7, 14, 43},  {A::kVga, 0x00, 0x12, 7, 14, 43},
+      {A::kVga, 0x03, 0x03, 3, 16, 50},  {A::kEgaColor, 0x02, 0x02, 3, 14, 43},
+      {A::kMcga, 0x01, 0x01, 3, 16, 25}, {A::kCga, 0x01, 0x01, 3, 8, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AdapterName(c.adapter) + " AL=" + HexByte(c.al) + " mode " + HexByte(c.mode));
+    VideoMachine pc(c.adapter);
+    const uint8_t flags_before = pc.Bda(bda::kVgaFlags);
+    EXPECT_EQ(pc.Video(static_cast<uint16_t>(0x1200 | c.al), 0x0030).al(), c.answer);
+    if (c.adapter != A::kVga) {
+      EXPECT_EQ(pc.Bda(bda::kVgaFlags), flags_before);
+    }
+    pc.SetMode(c.mode);
+    if (c.adapter != A::kCga) {
+      EXPECT_EQ(pc.BdaWord(bda::kCharHeight), c.char_height);
+    }
+    EXPECT_EQ(pc.m.video().hardware_mode().char_height, c.char_height);
+    EXPECT_EQ(pc.m.Screen().rows, 25);
+    pc.Video(0x1112);
+    EXPECT_EQ(pc.m.Screen().rows, c.small_rows);
+    if (c.adapter != A::kCga) {
+      EXPECT_EQ(pc.Bda(bda::kRowsMinusOne), c.small_rows - 1);
+    }
+    // The choice holds for later mode sets too, and leaves the VGA's other flags alone.
+    pc.SetMode(c.mode);
+    EXPECT_EQ(pc.m.video().hardware_mode().char_height, c.char_height);
+    if (c.adapter == A::kVga) {
+      EXPECT_EQ(pc.Bda(bda::kVgaFlags) & 0x01, 0x01);
+    }
+  }
+}
+
+TEST(VideoFonts, ScanLineChoiceLeavesGraphicsModesAlone) {
+  VideoMachine pc(A::kVga);
+  pc.Video(0x1201, 0x0030);
+  pc.SetMode(0x12);
+  EXPECT_EQ(pc.m.video().hardware_mode().scan_lines, 480);
+  EXPECT_EQ(pc.Bda(bda::kRowsMinusOne), 29);
+  pc.Video(0x1202, 0x0030);
+  pc.SetMode(3);
+  EXPECT_EQ(pc.m.video().hardware_mode().scan_lines, 400);
+}
+
 TEST(VideoFonts, MdaAndCgaHaveNoCharacterGenerator) {
   for (const A adapter : {A::kMda, A::kCga}) {
     SCOPED_TRACE(AdapterName(adapter));

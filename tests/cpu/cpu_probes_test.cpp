@@ -1,9 +1,11 @@
 // Assembled probes (tests/cpu/probes/*.asm, built with nasm) for what the recorded
 // single-instruction tests leave out: string moves, interrupts during repeated string
 // instructions, POP CS, HLT and WAIT, single-stepping, the division error's return
-// address, interrupts held after MOV SS, and word accesses that wrap.
+// address, interrupts held after MOV SS, word accesses that wrap, and repeated string
+// instructions in bulk against the element loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -91,6 +93,86 @@ TEST_F(CpuProbe, RepeatedStringInstructionsResumeAfterInterrupts) {
     ASSERT_EQ(pc.m.memory().PeekWord(FarPtr(dest, static_cast<uint16_t>(offset)).Linear()), 0xA55A)
         << "copied word at " << offset;
   }
+}
+
+// The interpreter runs repeated string instructions over plain RAM in bulk and over
+// watched video memory element by element: the probe's runs (long ones the timer
+// interrupts, overlapping, backwards, wrapping, stopped by compares) must leave the same
+// registers, memory, clock and instruction count either way.
+TEST(CpuRepeatedStrings, RunOverPlainRamAsOverWatchedMemory) {
+  constexpr uint16_t kDataSegment = kProbeSegment + 0x1000;
+  constexpr uint32_t kSegmentBytes = 0x10000;
+  constexpr uint32_t kDataBytes = 2 * kSegmentBytes;
+  struct Outcome {
+    std::vector<uint8_t> data, results;
+    PitTicks ticks = 0;
+    uint64_t instructions = 0;
+  };
+  auto run = [&](PageKind data_kind) {
+    BiosMachine pc;
+    const LinearAddress data = FarPtr(kDataSegment, 0).Linear();
+    std::vector<uint8_t> noise(kDataBytes);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+      x = x * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(x >> 16);
+    }
+    pc.m.memory().PokeBlock(data, noise);
+    pc.m.memory().SetKind(data, kDataBytes, data_kind);
+    LoadProbe(pc.m, "rep_runs");
+    const PitTicks start = pc.m.now();
+    const uint64_t instructions = pc.m.cpu().instructions();
+    pc.m.cpu().CallFar(FarPtr(kProbeSegment, kProbeOrigin));
+    Outcome o;
+    o.ticks = pc.m.now() - start;
+    o.instructions = pc.m.cpu().instructions() - instructions;
+    o.data.resize(kDataBytes);
+    pc.m.memory().PeekBlock(data, o.data);
+    o.results.resize(kSegmentBytes);  // the records, and the interrupts' log in the code
+    pc.m.memory().PeekBlock(FarPtr(kProbeSegment, 0).Linear(), o.results);
+    return o;
+  };
+  const Outcome plain = run(PageKind::kRam);
+  const Outcome watched = run(PageKind::kVideo);
+  auto word = [](const Outcome& o, uint32_t at) {
+    return static_cast<uint16_t>(o.results[at] | (o.results[at + 1] << 8));
+  };
+  constexpr uint32_t kRecords = 20;
+  ASSERT_EQ(word(plain, 0x02), kRecords);
+  ASSERT_EQ(word(watched, 0x02), kRecords);
+  EXPECT_GE(word(plain, 0x00), 3) << "timer interrupts during the long runs";
+  EXPECT_EQ(word(plain, 0x00), word(watched, 0x00));
+  const char* kFields[] = {"CX", "SI", "DI", "AX", "flags"};
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    for (uint32_t f = 0; f < 5; ++f) {
+      const uint32_t at = 0x10 + 10 * i + 2 * f;
+      EXPECT_EQ(word(plain, at), word(watched, at)) << kFields[f] << " after run " << i;
+    }
+  }
+  auto first_difference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+  };
+  EXPECT_EQ(first_difference(plain.data, watched.data), kDataBytes) << "data differs there";
+  EXPECT_EQ(first_difference(plain.results, watched.results), kSegmentBytes)
+      << "records or the interrupts' log (CX and DI where each came) differ there";
+  EXPECT_EQ(plain.ticks, watched.ticks);
+  EXPECT_EQ(plain.instructions, watched.instructions);
+
+  // What the chip's element order gives, checked directly on a few runs.
+  auto data = [&](uint16_t offset) { return plain.data[offset]; };
+  for (uint16_t offset = 0x2001; offset <= 0x2300; ++offset) {
+    ASSERT_EQ(data(offset), data(0x2000)) << "forward overlap at " << offset;
+  }
+  for (uint16_t offset = 0x4200; offset < 0x43FF; ++offset) {
+    ASSERT_EQ(data(offset), data(0x4400)) << "backward overlap at " << offset;
+  }
+  const uint32_t repe_cmpsb = 0x10 + 10 * 13;  // stopped at the changed byte, 5A5h in
+  EXPECT_EQ(word(plain, repe_cmpsb), 0x0800 - 0x05A6);
+  EXPECT_EQ(word(plain, repe_cmpsb + 4), 0xB5A6);
+  EXPECT_EQ(word(plain, repe_cmpsb + 8) & flag::kZero, 0);
+  const uint32_t repne_scasb = 0x10 + 10 * 16;  // found at 9234h
+  EXPECT_EQ(word(plain, repne_scasb + 4), 0x9235);
+  EXPECT_NE(word(plain, repne_scasb + 8) & flag::kZero, 0);
 }
 
 TEST_F(CpuProbe, PopCsContinuesAtTheSameOffsetOfTheNewSegment) {

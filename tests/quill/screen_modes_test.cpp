@@ -48,6 +48,11 @@ TEST_F(QuillModes, FiftyAndFortyThreeRowsSaveTheTopTwentyFiveRows) {
   ASSERT_TRUE(pc->Command("MODE CON LINES=43"));
   ASSERT_EQ(pc->m().Screen().rows, 43);
   ExpectSnapshotOfDisplayedPage("FORTY3");
+  // The VGA's 43 rows: the 8x8 font on 350 lines.
+  Start();
+  ASSERT_TRUE(pc->Command("MODE CO80,43"));
+  ASSERT_EQ(pc->m().Screen().rows, 43);
+  ExpectSnapshotOfDisplayedPage("VGA43");
 }
 
 TEST_F(QuillModes, DisplayPageOneIsThePageSaved) {

@@ -207,6 +207,20 @@ TEST(Qview, TheTargetFollowsTheVideoMode) {
   }
 }
 
+TEST(Qview, AVgaAt43RowsShowsTheImageInItsTopRows) {
+  QviewPc q;
+  q.WriteImage("SHOT.KVR", PatternImage(5));
+  q.Video(0x1201, 0x0030);  // 350 lines
+  q.Video(0x0003);
+  q.Video(0x1112);
+  q.FillVideo(kColour, 80 * 43 * 2, 3);
+  const std::vector<uint8_t> below = q.VideoBytes(kColour, kImage, 80 * 18 * 2);
+  EXPECT_EQ(q.Run(" SHOT"), 0);
+  EXPECT_EQ(q.m().Screen().rows, 43);
+  EXPECT_TRUE(ShowsImage(q, kColour, PatternImage(5)));
+  EXPECT_EQ(q.VideoBytes(kColour, kImage, 80 * 18 * 2), below) << "rows 25 to 42 as they were";
+}
+
 TEST(Qview, WritesPageZeroWhilePageOneIsShownAndLeavesTheCursors) {
   QviewPc q;
   q.WriteImage("SHOT.KVR", PatternImage(10));

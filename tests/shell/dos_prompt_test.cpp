@@ -510,6 +510,194 @@ TEST(DosPrompt, TemplateKeysEditTheLine) {
   }
 }
 
+std::vector<std::string> ScreenLines(const std::string& screen) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = screen.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(screen.substr(at, end - at));
+  }
+  return lines;
+}
+
+// LABEL keeps a host drive's label in the hidden file .volume-label of its folder, which
+// VOL, DIR and TREE read, and no listing shows.
+TEST(DosPrompt, LabelNamesTheVolume) {
+  const HostFile saved{".volume-label", "SAVED"};
+  RunCases({
+      {"asked for",
+       {},
+       {"LABEL", "my disk", "VOL", "DIR /A"},
+       {" Volume in drive C is DRIVE_C\n Volume Serial Number is ",
+        "\nVolume label (11 characters, ENTER for none)? my disk\n",
+        "C:\\>VOL\n\n Volume in drive C is MY DISK\n",
+        "C:\\>DIR /A\n\n Volume in drive C is MY DISK\n"},
+       {"VOLUME~1", "LABEL~1"},
+       {{".volume-label", "MY DISK"}}},
+      {"on the command line",
+       {},
+       {"LABEL C:eleven char", "TREE"},
+       {"Directory PATH listing for Volume ELEVEN CHAR\n"},
+       {},
+       {{".volume-label", "ELEVEN CHAR"}}},
+      {"kept in the folder",
+       {saved},
+       {"VOL", "DIR"},
+       {"C:\\>VOL\n\n Volume in drive C is SAVED\n", "C:\\>DIR\n\n Volume in drive C is SAVED\n"},
+       {}},
+      {"deleted",
+       {saved},
+       {"LABEL", "", "y", "VOL"},
+       {"?\nDelete current volume label (Y/N)? y\n", "\n Volume in drive C has no label\n"},
+       {},
+       {{".volume-label", ""}}},
+      {"kept on N",
+       {saved},
+       {"LABEL", "", "n", "VOL"},
+       {"Delete current volume label (Y/N)? n\n", "C:\\>VOL\n\n Volume in drive C is SAVED\n"},
+       {},
+       {{".volume-label", "SAVED"}}},
+      {"none to delete",
+       {{".volume-label", ""}},
+       {"LABEL", "", "VOL"},
+       {" Volume in drive C has no label\n"},
+       {"Delete current"},
+       {{".volume-label", ""}}},
+      {"bad characters asked again",
+       {},
+       {"LABEL", "a.b", "ok"},
+       {"? a.b\nInvalid characters in volume label\nVolume label (11 characters, ENTER for "
+        "none)? ok\n"},
+       {},
+       {{".volume-label", "OK"}}},
+      {"bad on the command line",
+       {saved},
+       {"LABEL A+B", "LABEL TWELVE CHARS", "LABEL Q:X"},
+       {"Invalid characters in volume label", "Too many characters in volume label",
+        "Invalid drive specification"},
+       {},
+       {{".volume-label", "SAVED"}}},
+      {"no serial number before DOS 4",
+       {saved},
+       {"LABEL", ""},
+       {" Volume in drive C is SAVED\nVolume label"},
+       {"Serial"},
+       {},
+       "--dos 3.30"},
+      {"no LABEL before DOS 3.1", {}, {"LABEL X"}, {"Incorrect DOS version"}, {}, {}, "--dos 3.00"},
+  });
+}
+
+// A new label keeps the serial number, as a disk keeps the one it was formatted with.
+TEST(DosPrompt, LabelKeepsTheSerialNumber) {
+  TempFolder folder("label_serial");
+  const auto run = RunAtPrompt(folder.path(), {"VOL", "LABEL NEW", "VOL"});
+  const std::string kLine = "Volume Serial Number is ";
+  const size_t first = run.screen.find(kLine);
+  const size_t second = run.screen.find(kLine, first + 1);
+  ASSERT_NE(second, std::string::npos) << run.screen;
+  EXPECT_EQ(run.screen.substr(first, kLine.size() + 9),
+            run.screen.substr(second, kLine.size() + 9));
+  EXPECT_NE(run.screen.find("Volume in drive C is NEW"), std::string::npos) << run.screen;
+}
+
+// A drive that cannot take a label answers as DOS does.
+TEST(DosPrompt, LabelOnDrivesThatRefuseIt) {
+  const struct {
+    const char* what;
+    const char* mapping;  // of D:, a subfolder
+    std::vector<std::string> steps;
+    std::string shown;
+  } kCases[] = {
+      {"read-only", ":ro", {"LABEL D:NEW"}, "Cannot make directory entry"},
+      {"write-protected", ":wp", {"LABEL D:NEW", "raw f"}, "Write protect error writing drive D"},
+      {"not ready", ":notready", {"LABEL D:NEW", "raw f"}, "Not ready reading drive D"},
+      {"built-in", "", {"LABEL Z:NEW", "raw f"}, "Write protect error writing drive Z"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder(std::string("label_") + c.what);
+    WriteHostFile(folder.path() / "D" / ".volume-label", "OLD");
+    const std::string options =
+        "--drive D=" + (folder.path() / "D").string() + std::string(c.mapping);
+    const auto run = RunAtPrompt(folder.path(), c.steps, options);
+    EXPECT_NE(run.screen.find(c.shown), std::string::npos) << run.screen;
+    EXPECT_EQ(ReadHostFile(folder.path() / "D" / ".volume-label"), "OLD");
+  }
+}
+
+// The prompt on a taller screen: MODE's rows, output that scrolls at the last of them, and
+// CLS clearing them all.
+TEST(DosPrompt, TheShellUsesEveryRowModeGives) {
+  // Sixty lines of output, from a batch file as one command line would be too long.
+  std::string batch = "@ECHO OFF\r\n";
+  for (int first : {1, 31}) {
+    batch += "FOR %%v IN (";
+    for (int i = first; i < first + 30; ++i) batch += " " + std::to_string(i);
+    batch += ") DO ECHO row%%v\r\n";
+  }
+  const std::string many = "ROWS";
+  const struct {
+    const char* mode;
+    size_t rows;
+    std::string options;
+  } kCases[] = {{"MODE CON LINES=43", 43, ""},
+                {"MODE CO80,50", 50, ""},
+                {"MODE CON LINES=43", 43, "--adapter ega"},
+                {"MODE CO80,43", 43, "--adapter vga"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.options);
+    TempFolder folder("rows");
+    WriteHostFile(folder.path() / "ROWS.BAT", batch);
+    auto run = RunAtPrompt(folder.path(), {c.mode, many, "wait 3s"}, c.options);
+    EXPECT_EQ(run.status, 0) << run.screen;
+    std::vector<std::string> lines = ScreenLines(run.screen);
+    ASSERT_EQ(lines.size(), c.rows) << run.screen;
+    EXPECT_EQ(lines[c.rows - 1], "C:\\>") << run.screen;
+    EXPECT_EQ(lines[c.rows - 3], "row60") << run.screen;
+    EXPECT_EQ(lines[0], "row" + std::to_string(60 - (c.rows - 3))) << run.screen;
+
+    run = RunAtPrompt(folder.path(), {c.mode, many, "CLS", "ECHO after"}, c.options);
+    lines = ScreenLines(run.screen);
+    ASSERT_EQ(lines.size(), c.rows) << run.screen;
+    EXPECT_EQ(lines[0], "C:\\>ECHO after") << run.screen;
+    EXPECT_EQ(run.screen.find("row"), std::string::npos) << "every row cleared\n" << run.screen;
+  }
+}
+
+TEST(DosPrompt, ModeRowsAsTheVersionAndDisplayHaveThem) {
+  RunCases({
+      {"CGA has 25 only",
+       {},
+       {"MODE CON LINES=43"},
+       {"Function not supported on this computer - LINES=43"},
+       {},
+       {},
+       "--adapter cga"},
+      {"MDA has 25 only",
+       {},
+       {"MODE MONO,43"},
+       {"Function not supported on this computer - MONO,43"},
+       {},
+       {},
+       "--adapter mda"},
+      {"EGA has no 50",
+       {},
+       {"MODE CON LINES=50"},
+       {"Function not supported on this computer - LINES=50"},
+       {},
+       {},
+       "--adapter ega"},
+      {"no rows before DOS 4",
+       {},
+       {"MODE CON LINES=43", "MODE CO80,50"},
+       {"Invalid parameter - LINES=43", "Invalid parameter - 50"},
+       {},
+       {},
+       "--dos 3.30"},
+      {"status", {}, {"MODE CO80,43", "MODE"}, {"Video mode 3, 80 columns, 43 lines, page 0"}, {}},
+  });
+}
+
 // A line longer than the buffer: the excess beeps and is dropped, Enter still ends it.
 TEST(DosPrompt, AnOverlongLineKeepsItsEnter) {
   RunCases({

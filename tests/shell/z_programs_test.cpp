@@ -34,13 +34,13 @@ TEST(ZPrograms, ModeSetsTheModesEachAdapterHas) {
       {AdapterType::kVga, "mode mono", 0x07, nullptr},
       {AdapterType::kVga, "mode 40", 0x01, nullptr},
       {AdapterType::kCga, "mode co40", 0x01, nullptr},
-      {AdapterType::kCga, "mode mono", 0x03, "MONO is not supported by the CGA display"},
+      {AdapterType::kCga, "mode mono", 0x03, "Function not supported on this computer - MONO"},
       {AdapterType::kMda, "mode mono", 0x07, nullptr},
-      {AdapterType::kMda, "mode co80", 0x07, "CO80 is not supported by the monochrome display"},
-      {AdapterType::kEgaMono, "mode co80", 0x07, "CO80 is not supported by the EGA display"},
+      {AdapterType::kMda, "mode co80", 0x07, "Function not supported on this computer - CO80"},
+      {AdapterType::kEgaMono, "mode co80", 0x07, "Function not supported on this computer - CO80"},
       {AdapterType::kEgaColor, "mode bw40", 0x00, nullptr},
-      {AdapterType::kEgaColor, "mode mono", 0x03, "MONO is not supported by the EGA display"},
-      {AdapterType::kMcga, "mode mono", 0x03, "MONO is not supported by the MCGA display"},
+      {AdapterType::kEgaColor, "mode mono", 0x03, "Function not supported on this computer - MONO"},
+      {AdapterType::kMcga, "mode mono", 0x03, "Function not supported on this computer - MONO"},
       {AdapterType::kVga, "mode co81", 0x03, "Invalid parameter - CO81"},
   };
   for (const auto& c : kCases) {
@@ -61,21 +61,33 @@ TEST(ZPrograms, ModeChangesTheRowsWithTheSmallFont) {
     AdapterType adapter;
     const char* command;
     int rows;
+    int char_height;
     const char* refusal;
   } kCases[] = {
-      {AdapterType::kVga, "mode con lines=50", 50, nullptr},
-      {AdapterType::kVga, "mode 50", 50, nullptr},
-      {AdapterType::kEgaColor, "mode con: lines=43", 43, nullptr},
-      {AdapterType::kEgaMono, "mode 43", 43, nullptr},
-      {AdapterType::kVga, "mode co80,50", 50, nullptr},
-      {AdapterType::kEgaColor, "mode bw80,43", 43, nullptr},
-      {AdapterType::kEgaColor, "mode co80,50", 25, "CO80,50 is not supported by the EGA display"},
-      {AdapterType::kMda, "mode mono,43", 25, "MONO,43 is not supported by the monochrome display"},
-      {AdapterType::kVga, "mode co80,30", 25, "Invalid parameter - 30"},
-      {AdapterType::kVga, "mode con lines=43", 25, "LINES=43 is not supported by the VGA display"},
-      {AdapterType::kCga, "mode 50", 25, "50 is not supported by the CGA display"},
-      {AdapterType::kVga, "mode con lines=30", 25, "Invalid parameter - LINES=30"},
-      {AdapterType::kVga, "mode con", 25, "Invalid parameter - CON"},
+      {AdapterType::kVga, "mode con lines=50", 50, 8, nullptr},
+      {AdapterType::kVga, "mode 50", 50, 8, nullptr},
+      {AdapterType::kVga, "mode con lines=43", 43, 8, nullptr},
+      {AdapterType::kVga, "mode co80,43", 43, 8, nullptr},
+      {AdapterType::kVga, "mode bw80,43", 43, 8, nullptr},
+      {AdapterType::kVga, "mode co40,50", 50, 8, nullptr},
+      {AdapterType::kVga, "mode mono,43", 43, 8, nullptr},
+      {AdapterType::kVga, "mode co80,25", 25, 16, nullptr},
+      {AdapterType::kEgaColor, "mode con: lines=43", 43, 8, nullptr},
+      {AdapterType::kEgaMono, "mode 43", 43, 8, nullptr},
+      {AdapterType::kVga, "mode co80,50", 50, 8, nullptr},
+      {AdapterType::kEgaColor, "mode bw80,43", 43, 8, nullptr},
+      {AdapterType::kEgaColor, "mode co80,50", 25, 14,
+       "Function not supported on this computer - CO80,50"},
+      {AdapterType::kMda, "mode mono,43", 25, 14,
+       "Function not supported on this computer - MONO,43"},
+      {AdapterType::kCga, "mode con lines=43", 25, 8,
+       "Function not supported on this computer - LINES=43"},
+      {AdapterType::kMcga, "mode co80,43", 25, 16,
+       "Function not supported on this computer - CO80,43"},
+      {AdapterType::kVga, "mode co80,30", 25, 16, "Invalid parameter - 30"},
+      {AdapterType::kCga, "mode 50", 25, 8, "Function not supported on this computer - 50"},
+      {AdapterType::kVga, "mode con lines=30", 25, 16, "Invalid parameter - LINES=30"},
+      {AdapterType::kVga, "mode con", 25, 16, "Invalid parameter - CON"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(AdapterName(c.adapter)) + ": " + c.command);
@@ -83,6 +95,7 @@ TEST(ZPrograms, ModeChangesTheRowsWithTheSmallFont) {
     ASSERT_TRUE(pc.Boot());
     ASSERT_TRUE(pc.Command(c.command));
     EXPECT_EQ(pc.driver().Screen().rows, c.rows);
+    EXPECT_EQ(pc.driver().Screen().char_height, c.char_height);
     if (c.refusal) {
       EXPECT_NE(pc.Text().find(c.refusal), std::string::npos) << pc.Text();
     }
@@ -235,11 +248,15 @@ TEST(ZPrograms, DiskBusyKeepsADiskCallInProgress) {
 }
 
 TEST(ZPrograms, DosBusyKeepsInDosSetWithoutIdleCalls) {
+  constexpr uint8_t kGetTimeFunction = 0x2C;
   ShellPc pc;
   ASSERT_TRUE(pc.Boot());
   VectorWatch idle(pc.m(), dos::dosvec::kIdle, std::nullopt, FarPtr(0x9F00, 0x0000));
   VectorWatch disk(pc.m(), vec::kDisk, std::nullopt, FarPtr(0x9F00, 0x0040));
   VectorWatch keyboard(pc.m(), vec::kKeyboard, std::nullopt, FarPtr(0x9F00, 0x0080));
+  // Samples count only inside the busy call itself: DOS's console output around it checks
+  // the keyboard for Ctrl-S and Ctrl-C, as it should.
+  VectorWatch get_time(pc.m(), dos::dosvec::kDos, kGetTimeFunction, FarPtr(0x9F00, 0x00C0));
   int samples = 0;
   int busy = 0;
   int idle_first = -1;
@@ -247,8 +264,7 @@ TEST(ZPrograms, DosBusyKeepsInDosSetWithoutIdleCalls) {
   int other_services = 0;
   const PitTicks start = pc.driver().now();
   ASSERT_TRUE(pc.Start("dosbusy 2", [&](Machine& m) {
-    const bool running =
-        m.Screen().Contains("DOS busy for 2 seconds") && !m.Screen().Contains("DOS idle");
+    const bool running = m.Screen().Contains("DOS busy for 2 seconds") && get_time.inside();
     if (running) {
       if (idle_first < 0) idle_first = idle.calls();
       idle_last = idle.calls();

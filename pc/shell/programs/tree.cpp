@@ -89,7 +89,7 @@ void TreeMain(dos::Process& p) {
     std::erase(label, '.');
   }
   dos.PrintLine("Directory PATH listing" + (label.empty() ? "" : " for Volume " + label));
-  dos.PrintLine(SerialLine(VolumeSerialOf(drive, label)).substr(1));
+  dos.PrintLine(SerialLine(VolumeSerialOf(drive)).substr(1));
   const PathParts parts = SplitPath(path);
   dos.PrintLine(path.empty() ? letter + ":." : (parts.drive.empty() ? letter + ":" : "") + path);
   Tree tree(dos, files, ascii ? kAscii : kLines);

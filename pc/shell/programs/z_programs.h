@@ -25,5 +25,6 @@ dos::ProgramInfo XCopyProgram();
 dos::ProgramInfo FcProgram();
 dos::ProgramInfo MemProgram();
 dos::ProgramInfo AttribProgram();
+dos::ProgramInfo LabelProgram();
 
 }  // namespace pc::shell
