@@ -1,5 +1,7 @@
 #include "pc/io_bus.h"
 
+#include <new>
+
 #include "pc/address.h"
 #include "pc/notes.h"
 
@@ -10,7 +12,12 @@ constexpr uint8_t kFloatingBus = 0xFF;
 constexpr size_t kPortCount = 0x10000;
 }  // namespace
 
-IoBus::IoBus() : slot_(kPortCount, 0), handlers_(1), noted_(kPortCount, false) {}
+IoBus::IoBus()
+    : slot_(static_cast<uint16_t*>(std::calloc(kPortCount, sizeof(uint16_t)))),
+      handlers_(1),
+      noted_(kPortCount, false) {
+  if (!slot_) throw std::bad_alloc();
+}
 
 void IoBus::Map(uint16_t first, uint16_t last, PortReader reader, PortWriter writer) {
   handlers_.push_back({std::move(reader), std::move(writer)});

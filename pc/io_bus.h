@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pc {
@@ -32,7 +34,12 @@ class IoBus {
     PortWriter writer;
   };
 
-  std::vector<uint16_t> slot_;  // port -> index into handlers_, 0 = nothing there
+  struct FreeSlots {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  // port -> index into handlers_, 0 = nothing there. From calloc: the system's zeroed
+  // pages, so a machine pays only for the pages of the ports it maps.
+  std::unique_ptr<uint16_t[], FreeSlots> slot_;
   std::vector<Handler> handlers_;
   Notes* notes_ = nullptr;
   mutable std::vector<bool> noted_;  // per port: its note was made

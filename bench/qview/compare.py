@@ -3,10 +3,13 @@
 how they compare: many snapshots in one qview call against one ansilove call each, one
 call of each, and the peak memory of each.
 
-    bench/qview/compare.py [--qview build/qview] [--count 1000] [--repeat 15]
+    bench/qview/compare.py [--qview build/qview] [--count 1000] [--repeat 15] [--tmp DIR]
 
-Goals: qview at least 10 times faster over the whole set, at least 2 times faster for a
-single snapshot, and below ansilove's peak memory. ansilove is installed with apt-get when
+Goals: qview at least 10 times faster over the whole set, at least 5 times faster for a
+single snapshot (in wall time and in CPU time), and below ansilove's peak memory. Both
+write their outputs to the same temporary folder (under DIR when given), so both pay for one
+file system; qview flushes each output to the disk before it is put in place, ansilove does
+not flush. ansilove is installed with apt-get when
 it is missing and this runs as root. Python's standard library only.
 """
 
@@ -114,9 +117,15 @@ def timed(fn):
     return wall, cpu
 
 
-def median_of(fn, repeat):
-    runs = [timed(fn) for _ in range(repeat)]
-    return statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)
+def medians_of(fns, repeat):
+    """Median wall and CPU time of each function; the runs take turns, so that a change in
+    the machine's load falls on all of them alike."""
+    runs = [[] for _ in fns]
+    for _ in range(repeat):
+        for i, fn in enumerate(fns):
+            runs[i].append(timed(fn))
+    return [(statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs))
+            for rs in runs]
 
 
 def peak_kb(cmd):
@@ -140,12 +149,13 @@ def main():
     parser.add_argument("--qview", default=os.path.join(ROOT, "build", "qview"))
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--repeat", type=int, default=15, help="runs of the single-call case")
+    parser.add_argument("--tmp", help="folder for the snapshots and outputs (default: the system's)")
     args = parser.parse_args()
     if not os.access(args.qview, os.X_OK):
         sys.exit("no qview at %s (build it first, or give --qview)" % args.qview)
     ansilove = ensure_ansilove()
 
-    with tempfile.TemporaryDirectory(prefix="qview-bench-") as tmp:
+    with tempfile.TemporaryDirectory(prefix="qview-bench-", dir=args.tmp) as tmp:
         corpus = os.path.join(tmp, "in")
         os.mkdir(corpus)
         files = make_corpus(corpus, args.count)
@@ -163,8 +173,8 @@ def main():
         one = files[1 % len(files)]
         single_q = [args.qview, "--png", os.path.join(tmp, "one.png"), one]
         single_a = ansilove_cmd(ansilove, one, os.path.join(tmp, "one-a.png"))
-        t_qview_one = median_of(lambda: run(single_q), args.repeat)
-        t_ansilove_one = median_of(lambda: run(single_a), args.repeat)
+        t_qview_one, t_ansilove_one = medians_of(
+            [lambda: run(single_q), lambda: run(single_a)], args.repeat)
 
         mem_q_all = peak_kb(qview_all)
         mem_q_one = peak_kb(single_q)
@@ -179,14 +189,14 @@ def main():
 
     n = args.count
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
-    print("snapshots: %d (%d rendered by qview); load average %.1f on %d CPUs" % (
-        n, shown, load, os.cpu_count() or 0))
+    print("snapshots: %d (%d rendered by qview); load average %.1f on %d CPUs; in %s" % (
+        n, shown, load, os.cpu_count() or 0, args.tmp or tempfile.gettempdir()))
     print("%-40s %10s %10s %8s  %s" % ("", "qview", "ansilove", "ratio", "goal"))
     rows = [
         ("%d snapshots, wall (1 call vs %d)" % (n, n), t_qview_all[0], t_ansilove_all[0], 10),
         ("%d snapshots, CPU" % n, t_qview_all[1], t_ansilove_all[1], 10),
-        ("one snapshot, wall (median of %d)" % args.repeat, t_qview_one[0], t_ansilove_one[0], 2),
-        ("one snapshot, CPU", t_qview_one[1], t_ansilove_one[1], 2),
+        ("one snapshot, wall (median of %d)" % args.repeat, t_qview_one[0], t_ansilove_one[0], 5),
+        ("one snapshot, CPU", t_qview_one[1], t_ansilove_one[1], 5),
     ]
     for label, ours_t, theirs_t, goal in rows:
         r = ratio(theirs_t, ours_t)

@@ -35,14 +35,6 @@ bool NoUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// The new name on the disk too; a folder that cannot be flushed still has it.
-void SyncFolder(const fs::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 AtomicOutput::AtomicOutput(fs::path target, Temporary temporary)
@@ -92,13 +84,15 @@ int AtomicOutput::LinkAs(const fs::path& name) const {
 }
 
 void AtomicOutput::Commit() {
+  // The bytes reach the disk before any name does, so that after a crash of the system the
+  // name holds the earlier file or the whole new one. The folder is not flushed: that
+  // would only make the new name itself last sooner, at the cost of a second wait.
   if (fsync(fd_) != 0) throw OutputError(Reason(target_, "write", errno));
   if (unnamed()) {
     // A target not there yet gets the file's first name directly: nothing to clean up.
     const int error = LinkAs(target_);
     if (error == 0) {
       Discard();
-      SyncFolder(folder_);
       return;
     }
     if (error != EEXIST) throw OutputError(Reason(target_, "create", error));
@@ -123,7 +117,6 @@ void AtomicOutput::Commit() {
     throw OutputError(Reason(target_, "replace", errno));
   }
   temp_name_.clear();
-  SyncFolder(folder_);
 }
 
 void WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes) {

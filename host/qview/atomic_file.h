@@ -1,7 +1,9 @@
 // Output files appear whole or not at all. The bytes go to a file with no name in the
 // target's folder (O_TMPFILE), which is flushed to the disk and only then linked in and
-// renamed over the target; a process killed on the way leaves nothing behind. Where the
-// file system has no unnamed files, a short hidden name stands in for it.
+// renamed over the target; a process killed on the way leaves nothing behind, and after a
+// crash of the system the target is the whole new file or what was there before (the
+// folder is not flushed, so the new name may not have reached the disk). Where the file
+// system has no unnamed files, a short hidden name stands in for it.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,7 @@ class AtomicOutput {
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
   void Write(std::span<const uint8_t> bytes);
-  // Flushes the bytes to the disk and puts the file in the target's place.
+  // Flushes the bytes to the disk and then puts the file in the target's place.
   void Commit();
   bool unnamed() const { return temp_name_.empty(); }
 

@@ -62,12 +62,16 @@ void Stage(const fs::path& from, const fs::path& to) {
 
 // Whether DOS, asked for a host file's name, opens that file: of names that differ only in
 // case one wins, and a file given by another spelling has to be staged. The folder is read
-// once for its names; only a name with several spellings is looked up the way DOS does.
+// once for its names, and only for a file not spelt as DOS spells it; only a name with
+// several spellings is looked up the way DOS does.
 class VisibleNamesCache {
  public:
   bool Visible(const fs::path& folder, const std::string& host_name) {
     const std::optional<dos::DirName> name = dos::VisibleHostName(host_name);
     if (!name) return false;
+    // DOS tries the name's own spelling first: a file spelt so is the one it opens, and
+    // the folder (of any size) need not be read.
+    if (dos::DisplayName(*name) == host_name) return true;
     auto [at, added] = spellings_.try_emplace(folder);
     if (added) {
       std::error_code error;

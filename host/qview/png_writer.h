@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -31,10 +32,17 @@ class PngEncoder {
  public:
   const std::vector<uint8_t>& Encode(const IndexedImage& image,
                                      std::span<const render::palette::Rgb> palette);
+  // A screen's picture drawn a scan line at a time as it is compressed; any of the 16
+  // colour numbers may show, so the palette has all 16.
+  const std::vector<uint8_t>& Encode(ScreenRaster& raster,
+                                     std::span<const render::palette::Rgb> palette);
 
  private:
+  const std::vector<uint8_t>& EncodeRows(int width, int height,
+                                         std::span<const render::palette::Rgb> palette,
+                                         const std::function<const uint8_t*(int y)>& rows);
+
   std::vector<uint8_t> out_;
-  std::vector<const uint8_t*> rows_;
 };
 
 inline std::vector<uint8_t> EncodePng(const IndexedImage& image,

@@ -238,10 +238,12 @@ class Renderer {
       case Output::kText:
         env_.out << render::RenderText(screen);
         return;
-      case Output::kPng:
-        RasterizeScreen(screen, FontFor(screen), cells_, image_);
-        WriteFileAtomically(Target(index, ".png"), png_.Encode(image_, render::palette::kCga));
+      case Output::kPng: {
+        // Drawn a scan line at a time as the encoder takes them: no whole picture held.
+        ScreenRaster raster(screen, FontFor(screen), cells_);
+        WriteFileAtomically(Target(index, ".png"), png_.Encode(raster, render::palette::kCga));
         return;
+      }
       case Output::kHtml:
         WriteFileAtomically(Target(index, ".html"),
                             RenderHtml(screen, SafeName(o_.files[index].filename())));
@@ -274,8 +276,7 @@ class Renderer {
   std::map<int, PsfFont> fonts_;
   CellDots cells_;
   std::vector<std::string> stems_;
-  IndexedImage image_;  // kept from one file to the next, as is the encoder's buffer
-  PngEncoder png_;
+  PngEncoder png_;  // its buffer kept from one file to the next
 };
 
 bool HasSnapshotExtension(const fs::path& p) {

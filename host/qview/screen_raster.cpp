@@ -1,5 +1,8 @@
 #include "host/qview/screen_raster.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/render/cell_style.h"
@@ -16,15 +19,62 @@ constexpr uint8_t kLastLineCharacter = 0xDF;
 // A 40-column mode halves the dot clock: every dot is two pixels wide on the display, so
 // the picture has the width of an 80-column one.
 constexpr int kFullWidthColumns = 80;
+constexpr int kNibbleBits = IndexedImage::kNibbleShift;
 
-// One cell's part of a scan line: what it draws and in which colours.
-struct CellRow {
-  const uint8_t* bits = nullptr;  // the glyph's rows, nullptr when nothing shows
-  uint8_t fg = 0;
-  uint8_t bg = 0;
-  bool underline = false;
-  bool ninth_repeats = false;
+// Each byte of a glyph row as the mask of its eight dots, a nibble per dot, the first dot
+// in the top nibble: Fh where the dot is set.
+constexpr std::array<uint32_t, 256> MakeDotMasks() {
+  std::array<uint32_t, 256> masks{};
+  for (size_t bits = 0; bits < masks.size(); ++bits) {
+    for (int x = 0; x < kByteWidth; ++x) {
+      if ((bits & (PsfFont::kLeftmostBit >> x)) != 0) {
+        masks[bits] |= uint32_t{IndexedImage::kNibbleMask} << (kNibbleBits * (kByteWidth - 1 - x));
+      }
+    }
+  }
+  return masks;
+}
+constexpr std::array<uint32_t, 256> kDotMasks = MakeDotMasks();
+constexpr uint32_t kEveryNibble = 0x11111111;
+constexpr uint8_t kAllDots = 0xFF;
+// The rows of a glyph that shows nothing, for the largest glyph there is.
+constexpr std::array<uint8_t, PsfFont::kMaxDimension * PsfFont::kMaxDimension / kByteWidth>
+    kBlankGlyph{};
+
+void StoreBigEndian(uint8_t* out, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+  std::memcpy(out, &value, sizeof value);
+}
+
+// A cell's part of a scan line in an 8-wide font: eight pixels, the first in the top
+// nibble, and the ninth.
+struct CellDotsOnLine {
+  uint32_t eight;
+  uint8_t ninth;
 };
+
+inline CellDotsOnLine DotsOf(const ScreenRaster::CellRow& cell, int y, uint8_t last_line) {
+  // The MDA draws its underline on the cell's last scan line, across the whole cell.
+  const uint8_t underline = cell.underline & last_line;
+  const uint8_t bits = cell.bits[y] | underline;
+  const uint32_t mask = kDotMasks[bits];
+  const bool ninth = (bits & (cell.ninth_repeats | underline) & 1) != 0;
+  return {(cell.fg_nibbles & mask) | (cell.bg_nibbles & ~mask), ninth ? cell.fg : cell.bg};
+}
+
+// A line of a pixel per byte into the image's two pixels per byte; with `widen` 2 every
+// pixel fills a whole byte (the two halves of a doubled dot).
+void PackLine(const uint8_t* line, int widen, size_t row_bytes, uint8_t* packed) {
+  if (widen == 2) {
+    for (size_t b = 0; b < row_bytes; ++b) {
+      packed[b] = static_cast<uint8_t>(line[b] << IndexedImage::kNibbleShift | line[b]);
+    }
+    return;
+  }
+  for (size_t b = 0; b < row_bytes; ++b, line += IndexedImage::kPixelsPerByte) {
+    packed[b] = static_cast<uint8_t>(line[0] << IndexedImage::kNibbleShift | line[1]);
+  }
+}
 
 }  // namespace
 
@@ -42,58 +92,116 @@ CellDots NativeCellDots(AdapterType adapter) {
   return kEightDotCells;
 }
 
-void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, const CellDots& cells,
-                     IndexedImage& image) {
+ScreenRaster::ScreenRaster(const DisplayedScreen& screen, const PsfFont& font,
+                           const CellDots& cells)
+    : screen_(screen), font_(font), cells_(cells) {
   render::CheckScreenShape(screen);
   if (!screen.text_mode) throw std::invalid_argument("the screen is in a graphics mode");
   const bool eight_wide = font.width() == kByteWidth;
-  const int cw = eight_wide ? cells.dots : font.width();
-  const int ch = font.height();
-  const int widen = 2 * screen.cols > kFullWidthColumns ? 1 : 2;
-  image.Resize(screen.cols * cw * widen, screen.rows * ch);
+  cw_ = eight_wide ? cells.dots : font.width();
+  widen_ = 2 * screen.cols > kFullWidthColumns ? 1 : 2;
+  whole_rows_ = eight_wide && widen_ == 1 && (cw_ == kByteWidth || cw_ == kByteWidth + 1);
+  width_ = screen.cols * cw_ * widen_;
+  height_ = screen.rows * font.height();
+  row_bytes_ = (static_cast<size_t>(width_) + IndexedImage::kPixelsPerByte - 1) /
+               IndexedImage::kPixelsPerByte;
+  row_cells_.resize(static_cast<size_t>(screen.cols));
+  // A pixel per byte at most, and a blank one more for an odd width.
+  line_.resize(static_cast<size_t>(screen.cols * cw_) + 1);
+  if (!whole_rows_) packed_.resize(row_bytes_);
+}
 
-  std::vector<CellRow> row_cells(static_cast<size_t>(screen.cols));
-  std::vector<uint8_t> line(static_cast<size_t>(image.width) + 1);  // a pixel per byte
-  for (int row = 0; row < screen.rows; ++row) {
-    for (int col = 0; col < screen.cols; ++col) {
-      const uint8_t c = screen.Char(row, col);
-      const render::CellLook look =
-          render::LookOf(screen.Attr(row, col), screen.monochrome, screen.blink_enabled);
-      const std::optional<size_t> glyph = font.GlyphOf(c);
-      CellRow& cell = row_cells[static_cast<size_t>(col)];
-      cell.bits = look.glyph_visible && glyph ? font.GlyphBits(*glyph).data() : nullptr;
-      cell.fg = look.style.fg;
-      cell.bg = look.style.bg;
-      cell.underline = look.style.underline;
-      cell.ninth_repeats =
-          cells.line_graphics && c >= kFirstLineCharacter && c <= kLastLineCharacter;
+void ScreenRaster::LoadTextRow(int row) {
+  for (int col = 0; col < screen_.cols; ++col) {
+    const uint8_t c = screen_.Char(row, col);
+    const render::CellLook look =
+        render::LookOf(screen_.Attr(row, col), screen_.monochrome, screen_.blink_enabled);
+    const std::optional<size_t> glyph = font_.GlyphOf(c);
+    CellRow& cell = row_cells_[static_cast<size_t>(col)];
+    cell.bits = look.glyph_visible && glyph ? font_.GlyphBits(*glyph).data() : kBlankGlyph.data();
+    cell.fg = look.style.fg;
+    cell.bg = look.style.bg;
+    cell.fg_nibbles = cell.fg * kEveryNibble;
+    cell.bg_nibbles = cell.bg * kEveryNibble;
+    cell.underline = look.style.underline ? kAllDots : 0;
+    cell.ninth_repeats =
+        cells_.line_graphics && c >= kFirstLineCharacter && c <= kLastLineCharacter ? 1 : 0;
+  }
+  text_row_ = row;
+}
+
+// One scan line of cells of an 8-wide font, eight or nine dots each, straight into the
+// image's packing: a whole glyph row at a time.
+void ScreenRaster::DrawEightWideLine(int y, bool last_line) {
+  const uint8_t last = last_line ? kAllDots : 0;
+  uint8_t* out = line_.data();
+  const size_t n = row_cells_.size();
+  if (cw_ == kByteWidth) {
+    for (const CellRow& cell : row_cells_) {
+      StoreBigEndian(out, DotsOf(cell, y, last).eight);
+      out += sizeof(uint32_t);
     }
-    for (int y = 0; y < ch; ++y) {
-      // The MDA draws its underline on the cell's last scan line, across the whole cell.
-      const bool last_line = y == ch - 1;
-      uint8_t* out = line.data();
-      for (const CellRow& cell : row_cells) {
-        const uint8_t* bits =
-            cell.bits ? cell.bits + static_cast<size_t>(y) * font.row_bytes() : nullptr;
-        bool on = false;
-        for (int x = 0; x < cw; ++x) {
-          if (cell.underline && last_line) {
-            on = true;
-          } else if (x < font.width()) {
-            on = bits && (bits[x / kByteWidth] & (PsfFont::kLeftmostBit >> (x % kByteWidth)));
-          } else {
-            on = on && cell.ninth_repeats;  // `on` still holds the eighth dot
-          }
-          const uint8_t pixel = on ? cell.fg : cell.bg;
-          for (int w = 0; w < widen; ++w) *out++ = pixel;
-        }
+    return;
+  }
+  // Nine dots: two cells fill nine bytes, the second starting in the low half of the fifth.
+  constexpr int kTopNibble = 28;
+  size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const CellDotsOnLine a = DotsOf(row_cells_[i], y, last);
+    const CellDotsOnLine b = DotsOf(row_cells_[i + 1], y, last);
+    StoreBigEndian(out, a.eight);
+    out[4] = static_cast<uint8_t>(a.ninth << kNibbleBits | b.eight >> kTopNibble);
+    StoreBigEndian(out + 5, b.eight << kNibbleBits | b.ninth);
+    out += 9;
+  }
+  if (i < n) {
+    const CellDotsOnLine a = DotsOf(row_cells_[i], y, last);
+    StoreBigEndian(out, a.eight);
+    out[4] = static_cast<uint8_t>(a.ninth << kNibbleBits);
+  }
+}
+
+// A scan line of cells of any width and a font of any width, a pixel per byte and a dot
+// at a time.
+void ScreenRaster::DrawAnyWidthLine(int y, bool last_line) {
+  uint8_t* out = line_.data();
+  for (const CellRow& cell : row_cells_) {
+    const uint8_t* bits = cell.bits + static_cast<size_t>(y) * font_.row_bytes();
+    bool on = false;
+    for (int x = 0; x < cw_; ++x) {
+      if (cell.underline != 0 && last_line) {
+        on = true;
+      } else if (x < font_.width()) {
+        on = (bits[x / kByteWidth] & (PsfFont::kLeftmostBit >> (x % kByteWidth))) != 0;
+      } else {
+        on = on && cell.ninth_repeats != 0;  // `on` still holds the eighth dot
       }
-      uint8_t* packed = &image.data[static_cast<size_t>(row * ch + y) * image.row_bytes];
-      const uint8_t* in = line.data();
-      for (size_t b = 0; b < image.row_bytes; ++b, in += IndexedImage::kPixelsPerByte) {
-        packed[b] = static_cast<uint8_t>(in[0] << IndexedImage::kNibbleShift | in[1]);
-      }
+      *out++ = on ? cell.fg : cell.bg;
     }
+  }
+}
+
+const uint8_t* ScreenRaster::Line(int y) {
+  const int ch = font_.height();
+  if (y / ch != text_row_) LoadTextRow(y / ch);
+  const int line = y % ch;
+  const bool last_line = line == ch - 1;
+  if (whole_rows_) {
+    DrawEightWideLine(line, last_line);
+    return line_.data();
+  }
+  DrawAnyWidthLine(line, last_line);
+  PackLine(line_.data(), widen_, row_bytes_, packed_.data());
+  return packed_.data();
+}
+
+void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, const CellDots& cells,
+                     IndexedImage& image) {
+  ScreenRaster raster(screen, font, cells);
+  image.Resize(raster.width(), raster.height());
+  for (int y = 0; y < raster.height(); ++y) {
+    std::memcpy(&image.data[static_cast<size_t>(y) * image.row_bytes], raster.Line(y),
+                image.row_bytes);
   }
 }
 

@@ -65,7 +65,55 @@ inline constexpr CellDots kNineDotCells{9, true};
 // the MCGA.
 CellDots NativeCellDots(AdapterType adapter);
 
-// Throws std::invalid_argument for a screen in a graphics mode or of the wrong shape.
+// Draws a text screen a scan line at a time, so that a picture need never be held whole.
+// Keeps references to the screen and the font, which must outlive it.
+class ScreenRaster {
+ public:
+  // Throws std::invalid_argument for a screen in a graphics mode or of the wrong shape.
+  ScreenRaster(const DisplayedScreen& screen, const PsfFont& font,
+               const CellDots& cells = kEightDotCells);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  size_t row_bytes() const { return row_bytes_; }
+  // Scan line y (0 to height() - 1, in any order), row_bytes() long and packed as an
+  // IndexedImage keeps its rows; valid until the next call.
+  const uint8_t* Line(int y);
+
+  // What a cell of the current text row draws on each of its scan lines.
+  struct CellRow {
+    const uint8_t* bits = nullptr;  // the glyph's rows, a blank glyph's when nothing shows
+    uint32_t fg_nibbles = 0;        // the colours for eight pixels at once
+    uint32_t bg_nibbles = 0;
+    uint8_t fg = 0;
+    uint8_t bg = 0;
+    uint8_t underline = 0;      // FFh when the last scan line is lit across (the MDA's)
+    uint8_t ninth_repeats = 0;  // 1 when the ninth dot repeats the eighth
+  };
+
+ private:
+  void LoadTextRow(int row);
+  // Scan line y of the current text row's cells into line_: packed, a whole glyph row at a
+  // time, or a pixel per byte and a dot at a time for any font and cell width.
+  void DrawEightWideLine(int y, bool last_line);
+  void DrawAnyWidthLine(int y, bool last_line);
+
+  const DisplayedScreen& screen_;
+  const PsfFont& font_;
+  CellDots cells_;
+  int cw_ = 0;               // pixels of a cell before widening
+  int widen_ = 1;            // 2 when a 40-column screen doubles every dot
+  bool whole_rows_ = false;  // the fast path: an 8-wide font in 8 or 9 dots, not widened
+  int width_ = 0;
+  int height_ = 0;
+  size_t row_bytes_ = 0;
+  int text_row_ = -1;  // whose cells row_cells_ holds
+  std::vector<CellRow> row_cells_;
+  std::vector<uint8_t> line_;    // packed, or a pixel per byte before packing
+  std::vector<uint8_t> packed_;  // the packed line of the slow path
+};
+
+// The whole picture at once. Throws as ScreenRaster does.
 void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font, const CellDots& cells,
                      IndexedImage& image);
 inline void RasterizeScreen(const DisplayedScreen& screen, const PsfFont& font,

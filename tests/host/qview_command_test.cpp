@@ -158,6 +158,18 @@ TEST_F(QviewCommandTest, LongNamesAndOtherExtensionsAreShownToo) {
   EXPECT_EQ(r.out, "LONG\n" + blank + "BIN\n" + blank + "NOEXT\n" + blank);
 }
 
+// Names that differ only in case: each file given shows its own screen, the one DOS opens
+// for the name and the other spellings alike.
+TEST_F(QviewCommandTest, EachSpellingOfANameShowsItsOwnFile) {
+  const std::string upper = Write("twins/SHOT.KVR", TextImage("UPPER", 7));
+  const std::string lower = Write("twins/shot.kvr", TextImage("lower", 7));
+  const std::string mixed = Write("twins/Shot.Kvr", TextImage("Mixed", 7));
+  const Result r = Qview({"--text", lower, upper, mixed, upper});
+  ASSERT_EQ(r.status, exit_status::kShown) << r.err;
+  const std::string blank(24, '\n');
+  EXPECT_EQ(r.out, "lower\n" + blank + "UPPER\n" + blank + "Mixed\n" + blank + "UPPER\n" + blank);
+}
+
 TEST_F(QviewCommandTest, RefusedSnapshotsGetQviewsAnswerOnStandardError) {
   const std::string good = Write("GOOD.KVR", TextImage("GOOD", 7));
   const std::string empty = Write("EMPTY.KVR", {}, 0);

@@ -77,6 +77,19 @@ TEST_F(FilePlanTest, NamesQviewWouldChangeAreStagedUnderShortNames) {
   EXPECT_FALSE(fs::exists(staging.path() / gone.substr(3)));
 }
 
+// The spelling DOS tries first is the one it opens, whatever other spellings are there.
+TEST_F(FilePlanTest, AFileSpeltAsDosSpellsItIsShownWhereItIs) {
+  StagingFolder staging;
+  const fs::path upper = Touch("case/SHOT.KVR", "upper");
+  Touch("case/shot.kvr", "lower");
+  Touch("case/Shot.Kvr", "mixed");
+  const FilePlan plan = PlanFiles({upper}, staging);
+  ASSERT_EQ(plan.batches.size(), 1u);
+  EXPECT_EQ(Letters(plan.batches[0]), (std::vector<char>{'C'}));
+  EXPECT_EQ(plan.files[0].dos_argument, "C:\\SHOT.KVR");
+  EXPECT_FALSE(staging.made());
+}
+
 TEST_F(FilePlanTest, TheStagingFolderGoesWithItsObject) {
   fs::path folder;
   {

@@ -35,9 +35,10 @@ snapshot::SnapshotImage KnownImage() {
 }
 
 // Checks each cell's pixels against the font's glyph in the colours the attribute gives
-// a colour adapter; stops after a few wrong cells.
+// a colour adapter, in cells of `dots` dots (the ninth repeating the eighth for C0h-DFh);
+// stops after a few wrong cells.
 void ExpectCellsDrawn(const DecodedPng& png, const DisplayedScreen& screen, const PsfFont& font,
-                      bool bright_background) {
+                      bool bright_background, int dots = 8) {
   int wrong = 0;
   for (int row = 0; row < screen.rows && wrong < 3; ++row) {
     for (int col = 0; col < screen.cols && wrong < 3; ++col) {
@@ -46,9 +47,11 @@ void ExpectCellsDrawn(const DecodedPng& png, const DisplayedScreen& screen, cons
       const uint8_t fg = attr & 0x0F;
       const uint8_t bg = bright_background ? attr >> 4 : (attr >> 4) & 0x07;
       for (int y = 0; y < font.height(); ++y) {
-        for (int x = 0; x < font.width(); ++x) {
-          const uint8_t want = font.Pixel(ch, x, y) ? fg : bg;
-          const uint8_t got = png.At(static_cast<uint32_t>(col * font.width() + x),
+        for (int x = 0; x < dots; ++x) {
+          const bool lit = x < font.width() ? font.Pixel(ch, x, y)
+                                            : ch >= 0xC0 && ch <= 0xDF && font.Pixel(ch, 7, y);
+          const uint8_t want = lit ? fg : bg;
+          const uint8_t got = png.At(static_cast<uint32_t>(col * dots + x),
                                      static_cast<uint32_t>(row * font.height() + y));
           if (got != want) {
             ADD_FAILURE() << "cell " << row << "," << col << " (char " << int{ch} << ", attr "
@@ -64,9 +67,10 @@ void ExpectCellsDrawn(const DecodedPng& png, const DisplayedScreen& screen, cons
   }
 }
 
-DecodedPng RenderPng(const DisplayedScreen& screen, const PsfFont& font) {
+DecodedPng RenderPng(const DisplayedScreen& screen, const PsfFont& font,
+                     const CellDots& cells = kEightDotCells) {
   const std::vector<uint8_t> bytes =
-      EncodePng(RasterizeScreen(screen, font), render::palette::kCga);
+      EncodePng(RasterizeScreen(screen, font, cells), render::palette::kCga);
   DecodedPng png = ReadPng(bytes);
   EXPECT_TRUE(png.ok);
   return png;
@@ -104,8 +108,12 @@ TEST(QviewPng, TheRealConsoleFontsGlyphsAreWhatTheImageShows) {
     GTEST_SKIP() << "the console-data package is not installed";
   }
   const PsfFont font = LoadDefaultFont();
-  const DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
   ExpectCellsDrawn(RenderPng(screen, font), screen, font, false);
+  // Nine-dot cells, every byte value and attribute, both meanings of bit 7.
+  ExpectCellsDrawn(RenderPng(screen, font, kNineDotCells), screen, font, false, 9);
+  screen.blink_enabled = false;
+  ExpectCellsDrawn(RenderPng(screen, font, kNineDotCells), screen, font, true, 9);
 }
 
 TEST(QviewPng, TheCellHeightFollowsTheFont) {
@@ -251,6 +259,48 @@ TEST(QviewPng, FortyColumnsAreDrawnAtFullWidth) {
   const DecodedPng png = RenderPng(screen, font);
   EXPECT_EQ(png.width, 640u);
   EXPECT_EQ(png.height, 400u);
+}
+
+// The picture drawn a scan line at a time while it is compressed is the whole image, on
+// the fast path (8-wide font, 8 or 9 dots) and on the others (40 columns, a wide font).
+TEST(QviewPng, AScreenEncodedLineByLineIsTheWholeImage) {
+  const PsfFont eight = PsfFont::Parse(testing::MakePsf1(16));
+  const PsfFont wide = PsfFont::Parse(testing::MakePsf2(12, 14, 256));
+  DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  DisplayedScreen forty = screen;
+  forty.cols = 40;
+  forty.cells.resize(40 * 25);
+  const struct {
+    const DisplayedScreen* screen;
+    const PsfFont* font;
+    CellDots cells;
+  } kCases[] = {
+      {&screen, &eight, kEightDotCells},     {&screen, &eight, kNineDotCells},
+      {&screen, &eight, CellDots{9, false}}, {&forty, &eight, kNineDotCells},
+      {&screen, &wide, kNineDotCells},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = kCases[i];
+    const IndexedImage image = RasterizeScreen(*c.screen, *c.font, c.cells);
+    ScreenRaster raster(*c.screen, *c.font, c.cells);
+    PngEncoder encoder;
+    const DecodedPng png = ReadPng(encoder.Encode(raster, render::palette::kCga));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, static_cast<uint32_t>(image.width));
+    ASSERT_EQ(png.height, static_cast<uint32_t>(image.height));
+    int wrong = 0;
+    for (int y = 0; y < image.height && wrong < 3; ++y) {
+      for (int x = 0; x < image.width && wrong < 3; ++x) {
+        if (png.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) != image.At(x, y)) {
+          ADD_FAILURE() << "pixel " << x << "," << y;
+          ++wrong;
+        }
+      }
+    }
+  }
+  ScreenRaster raster(screen, eight);
+  EXPECT_THROW(PngEncoder().Encode(raster, std::span(render::palette::kCga).first(8)), PngError);
 }
 
 TEST(QviewPng, PixelAspectForTheScreenSizes) {
