@@ -6,7 +6,10 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "pc/bios/video_modes.h"
+#include "pc/bios/video_state.h"
 #include "tests/bios/video_test_support.h"
 
 namespace pc {
@@ -251,6 +254,111 @@ TEST(VideoFunctionAudit, TheColourTableKeepsWhatIsSet) {
     pc.m.cpu().Out(video_port::kDacReadIndex, 0x05);
     EXPECT_EQ(pc.m.cpu().In(video_port::kDacData), 0x33);
     EXPECT_TRUE(pc.m.notes().all().empty());
+  }
+}
+
+// 13h on every text mode of every adapter: AL 0 and 1 write characters in BL, 2 and 3
+// character and attribute pairs; odd AL leaves the cursor after the string, even AL puts
+// it back. Controls act as the teletype's do, the right edge wraps, the bottom row scrolls.
+// Columns below 0 count from the right edge.
+TEST(VideoFunctionAudit, WriteStringOnEveryTextMode) {
+  struct Cell {
+    int row, col;
+    uint16_t word;
+  };
+  struct Case {
+    const char* name;
+    uint8_t al;
+    std::vector<uint8_t> bytes;
+    uint16_t count;
+    int row, col;  // where the string starts (DX)
+    std::vector<Cell> cells;
+    int cursor_row, cursor_col;  // afterwards; the cursor stood at (1, 1) before
+    size_t beeps;
+  };
+  const Case cases[] = {
+      {"AL 0 characters", 0, {'a', 'b'}, 2, 3, 5, {{3, 5, 0x1E61}, {3, 6, 0x1E62}}, 1, 1, 0},
+      {"AL 1 cursor moved", 1, {'a', 'b'}, 2, 3, 5, {{3, 5, 0x1E61}, {3, 6, 0x1E62}}, 3, 7, 0},
+      {"AL 2 pairs",
+       2,
+       {'a', 0x4F, 'b', 0x2F},
+       2,
+       3,
+       5,
+       {{3, 5, 0x4F61}, {3, 6, 0x2F62}, {3, 7, 0x0720}},
+       1,
+       1,
+       0},
+      {"AL 3 pairs, cursor moved", 3, {'a', 0x4F, 'b', 0x2F}, 2, 3, 5, {{3, 6, 0x2F62}}, 3, 7, 0},
+      {"right edge wraps", 1, {'X', 'Y'}, 2, 5, -1, {{5, -1, 0x1E58}, {6, 0, 0x1E59}}, 6, 1, 0},
+      {"bottom row scrolls",
+       1,
+       {'X', 'Y'},
+       2,
+       24,
+       -1,
+       {{23, -1, 0x1E58}, {24, 0, 0x1E59}, {24, 1, 0x0720}, {24, -1, 0x0720}},
+       24,
+       1,
+       0},
+      {"controls act as the teletype's",
+       1,
+       {'a', '\r', 'b', '\n', 'c', '\b', 'd', '\a'},
+       8,
+       4,
+       6,
+       {{4, 6, 0x1E61}, {4, 0, 0x1E62}, {5, 1, 0x1E64}, {5, 2, 0x0720}},
+       5,
+       2,
+       1},
+      {"controls in pairs act, their attribute unused",
+       2,
+       {'a', 0x4F, '\n', 0x4F, 'b', 0x2F, '\b', 0x4F, '\b', 0x4F, '\r', 0x4F},
+       6,
+       4,
+       6,
+       {{4, 6, 0x4F61}, {5, 7, 0x2F62}, {5, 6, 0x0720}, {5, 0, 0x0720}},
+       1,
+       1,
+       0},
+      {"line feed on the bottom row scrolls",
+       3,
+       {'\n', 0x4F},
+       1,
+       24,
+       3,
+       {{23, 3, 0x0741}},
+       24,
+       3,
+       0},
+      {"AL 4 is no function", 4, {'a', 'b'}, 2, 3, 5, {{3, 5, 0x0720}}, 1, 1, 0},
+  };
+  for (const AdapterType adapter : kAdapters) {
+    for (const uint8_t mode : {0, 1, 2, 3, 7}) {
+      if (video::FindMode(adapter, mode) == nullptr) continue;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(AdapterName(adapter) + " mode " + std::to_string(mode) + ": " + c.name);
+        VideoMachine pc(adapter);
+        pc.SetMode(mode);
+        const int cols = pc.BdaWord(bda::kColumns);
+        auto col_of = [cols](int col) { return col < 0 ? cols + col : col; };
+        pc.PokeTextCell(24, 3, 0x0741);  // shows a scroll
+        pc.SetCursor(0, 1, 1);
+        pc.m.memory().PokeBlock(FarPtr(kBuffer, 0x0010).Linear(), c.bytes);
+        const size_t sounds = pc.m.speaker().log().size();
+        Registers& r = pc.r();
+        r.es = kBuffer;
+        r.bp = 0x0010;
+        pc.Video(static_cast<uint16_t>(0x1300 | c.al), 0x001E, c.count,
+                 video::MakePosition(c.row, col_of(c.col)));
+        for (const Cell& cell : c.cells) {
+          EXPECT_EQ(pc.TextCell(cell.row, col_of(cell.col)), cell.word)
+              << "row " << cell.row << " col " << col_of(cell.col);
+        }
+        EXPECT_EQ(pc.CursorOf(0), video::MakePosition(c.cursor_row, col_of(c.cursor_col)));
+        EXPECT_EQ(pc.m.speaker().EventsSince(sounds).size(), c.beeps);
+      }
+    }
   }
 }
 
