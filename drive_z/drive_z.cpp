@@ -34,6 +34,7 @@ void RegisterPrograms(dos::ProgramRegistry& registry) {
   registry.Add(shell::MemProgram());
   registry.Add(shell::AttribProgram());
   registry.Add(shell::LabelProgram());
+  registry.Add(shell::SubstProgram());
   tsr::RegisterTsrPrograms(registry);
   registry.Add(quill::QuillProgram());
   qview::RegisterQview(registry);

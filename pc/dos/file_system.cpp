@@ -126,7 +126,13 @@ struct FileSystem::Impl {
     DriveConfig config;
     bool builtin = false;
     HostFolder folder;
-    std::vector<DirName> cwd;
+    std::vector<DirName> cwd;  // below the substituted directory, for a substituted drive
+    // SUBST: the host drive and the directory of it that this drive stands for.
+    struct Substitute {
+      uint8_t drive = 0;
+      std::vector<DirName> dirs;
+    };
+    std::optional<Substitute> subst;
   };
 
   // Where a path's last name was looked for, on a drive that is ready.
@@ -151,8 +157,41 @@ struct FileSystem::Impl {
     return drive < kDriveCount && drives[drive] ? &drives[drive]->cwd : nullptr;
   }
 
-  PathParse Parse(std::string_view text) const {
+  // A path as named, on the drive its letter says.
+  PathParse ParseNamed(std::string_view text) const {
     return ParsePath(text, current, [this](uint8_t drive) { return CurrentDirectoryOf(drive); });
+  }
+
+  // A path on the drive that holds it: one on a substituted drive is the path below the
+  // directory that the drive stands for.
+  PathParse Parse(std::string_view text) const {
+    PathParse parse = ParseNamed(text);
+    if (parse.error == PathError::kNone) {
+      if (const auto& named = drives[parse.path.drive]; named && named->subst) {
+        std::vector<DirName> dirs = named->subst->dirs;
+        dirs.insert(dirs.end(), parse.path.dirs.begin(), parse.path.dirs.end());
+        parse.path.dirs = std::move(dirs);
+        parse.path.drive = named->subst->drive;
+      }
+    }
+    return parse;
+  }
+
+  // The drive that holds a drive's files.
+  uint8_t Holder(uint8_t drive) const {
+    return drives[drive] && drives[drive]->subst ? drives[drive]->subst->drive : drive;
+  }
+
+  // Whether a directory of a host drive is, or holds, a directory a substituted drive
+  // stands for; such a directory is neither removed nor renamed.
+  bool HoldsSubstitute(uint8_t drive, const std::vector<DirName>& dirs) const {
+    for (const std::optional<Drive>& other : drives) {
+      if (other && other->subst && other->subst->drive == drive &&
+          IsPrefix(dirs, other->subst->dirs)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   static std::optional<FsStatus> NotReady(const Drive& drive, uint8_t number, bool writing) {
@@ -416,7 +455,9 @@ FsStatus FileSystem::ChangeDirectory(std::string_view dos_path) {
   if (drive->builtin ? !path.dirs.empty() : !drive->folder.Directory(path.dirs)) {
     return Fail(error::kPathNotFound);
   }
-  drive->cwd = path.dirs;
+  // The drive named keeps the directory: below its root, when that is a substitute.
+  const PathParse named = impl_->ParseNamed(dos_path);
+  impl_->drives[named.path.drive]->cwd = named.path.All();
   return {};
 }
 
@@ -445,6 +486,7 @@ FsStatus FileSystem::RemoveDirectory(std::string_view dos_path) {
   if (path.dirs == drive->cwd) return Fail(error::kRemoveCurrentDir);
   if (path.dirs.empty()) return Fail(error::kAccessDenied);
   if (drive->builtin) return Fail(error::kPathNotFound);
+  if (impl_->HoldsSubstitute(path.drive, path.dirs)) return Fail(error::kRemoveCurrentDir);
   const DirName name = path.dirs.back();
   const std::vector<DirName> parent_dirs(path.dirs.begin(), path.dirs.end() - 1);
   const std::optional<fs::path> parent = drive->folder.Directory(parent_dirs);
@@ -698,7 +740,8 @@ FsStatus FileSystem::Rename(std::string_view from, std::string_view to) {
   const HostEntry& entry = old_at.lookup.entry;
   if (entry.directory) {
     // Directories are renamed in place, and never one that holds a current directory.
-    if (new_at.path.dirs != old_at.path.dirs || IsPrefix(old_at.path.All(), drive.cwd)) {
+    if (new_at.path.dirs != old_at.path.dirs || IsPrefix(old_at.path.All(), drive.cwd) ||
+        impl_->HoldsSubstitute(number, old_at.path.All())) {
       return Fail(error::kAccessDenied);
     }
   }
@@ -752,8 +795,9 @@ FsStatus FileSystem::SetAttributes(std::string_view dos_path, uint8_t attributes
   return {};
 }
 
-FsResult<FileSystem::DiskFree> FileSystem::FreeSpace(uint8_t drive) {
-  if (!DriveExists(drive)) return Failed<DiskFree>(Fail(error::kInvalidDrive));
+FsResult<FileSystem::DiskFree> FileSystem::FreeSpace(uint8_t named) {
+  if (!DriveExists(named)) return Failed<DiskFree>(Fail(error::kInvalidDrive));
+  const uint8_t drive = impl_->Holder(named);
   const Impl::Drive& d = *impl_->drives[drive];
   if (auto status = Impl::NotReady(d, drive, false)) return Failed<DiskFree>(*status);
   uint64_t capacity = 0;
@@ -798,8 +842,10 @@ FsResult<FindRecord> FileSystem::FindFirst(std::string_view dos_pattern, uint8_t
                     .search_id = 0,
                     .state = FindState::kFinished};
   if (SearchesVolumeLabel(attributes)) {
+    // In the root of the drive named, which on a substituted drive is a directory.
+    const bool in_root = impl_->ParseNamed(dos_pattern).path.dirs.empty();
     const std::optional<DirName> label = Impl::LabelOf(*at.drive);
-    if (!label || !at.path.dirs.empty() || !MatchesPattern(*at.path.leaf, *label)) {
+    if (!label || !in_root || !MatchesPattern(*at.path.leaf, *label)) {
       return Failed<FindRecord>(Fail(error::kNoMoreFiles));
     }
     return Done(MakeRecord(
@@ -839,8 +885,9 @@ FsStatus FileSystem::FindNext(FindRecord& record) {
   return {};
 }
 
-FsResult<std::string> FileSystem::VolumeLabel(uint8_t drive) {
-  if (!DriveExists(drive)) return Failed<std::string>(Fail(error::kInvalidDrive));
+FsResult<std::string> FileSystem::VolumeLabel(uint8_t named) {
+  if (!DriveExists(named)) return Failed<std::string>(Fail(error::kInvalidDrive));
+  const uint8_t drive = impl_->Holder(named);
   const Impl::Drive& d = *impl_->drives[drive];
   if (auto status = Impl::NotReady(d, drive, false)) return Failed<std::string>(*status);
   const std::optional<DirName> label = Impl::LabelOf(d);
@@ -850,8 +897,9 @@ FsResult<std::string> FileSystem::VolumeLabel(uint8_t drive) {
   return Done(text);
 }
 
-FsStatus FileSystem::SetVolumeLabel(uint8_t drive, std::string_view label) {
-  if (!DriveExists(drive)) return Fail(error::kInvalidDrive);
+FsStatus FileSystem::SetVolumeLabel(uint8_t named, std::string_view label) {
+  if (!DriveExists(named)) return Fail(error::kInvalidDrive);
+  const uint8_t drive = impl_->Holder(named);
   const Impl::Drive& d = *impl_->drives[drive];
   if (auto status = Impl::NotReady(d, drive, true)) return *status;
   std::optional<DirName> name;
@@ -886,12 +934,44 @@ std::optional<std::string> FileSystem::BuiltinName(std::string_view dos_path) co
   return std::nullopt;
 }
 
+FsStatus FileSystem::Substitute(uint8_t drive, std::string_view dos_path) {
+  if (drive >= kBuiltinDrive || impl_->drives[drive]) return Fail(error::kInvalidDrive);
+  const PathParse named = impl_->ParseNamed(dos_path);
+  if (named.error != PathError::kNone) return Fail(PathErrorCode(named.error, Role::kCreate));
+  const Impl::Drive& on = *impl_->drives[named.path.drive];
+  if (on.builtin || on.subst) return Fail(error::kInvalidDrive);
+  if (named.path.leaf_is_pattern || named.path.device) return Fail(error::kPathNotFound);
+  if (auto status = Impl::NotReady(on, named.path.drive, false)) return *status;
+  std::vector<DirName> dirs = named.path.All();
+  if (DirectoryText(dirs).size() > kMaxDirectoryText || !on.folder.Directory(dirs)) {
+    return Fail(error::kPathNotFound);
+  }
+  Impl::Drive& made = impl_->drives[drive].emplace();
+  made.config.letter = static_cast<char>('A' + drive);
+  made.subst = Impl::Drive::Substitute{.drive = named.path.drive, .dirs = std::move(dirs)};
+  return {};
+}
+
+FsStatus FileSystem::EndSubstitute(uint8_t drive) {
+  if (!SubstituteOf(drive) || drive == impl_->current) return Fail(error::kInvalidDrive);
+  impl_->drives[drive].reset();
+  return {};
+}
+
+std::optional<std::string> FileSystem::SubstituteOf(uint8_t drive) const {
+  if (drive >= kDriveCount || !impl_->drives[drive] || !impl_->drives[drive]->subst) {
+    return std::nullopt;
+  }
+  const Impl::Drive::Substitute& subst = *impl_->drives[drive]->subst;
+  return FullPathText(subst.drive, subst.dirs);
+}
+
 bool FileSystem::Reconfigure(const DriveConfig& config) {
   const char letter = static_cast<char>(
       config.letter >= 'a' && config.letter <= 'z' ? config.letter - 'a' + 'A' : config.letter);
   if (letter < 'A' || letter >= 'A' + kBuiltinDrive) return false;
   std::optional<Impl::Drive>& drive = impl_->drives[letter - 'A'];
-  if (!drive) return false;
+  if (!drive || drive->subst) return false;
   drive->config = config;
   drive->config.letter = letter;
   drive->folder = HostFolder(config.folder);

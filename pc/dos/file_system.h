@@ -177,6 +177,18 @@ class FileSystem {
   // Whether a DOS path names a file on the built-in drive, and which.
   std::optional<std::string> BuiltinName(std::string_view dos_path) const;
 
+  // SUBST: `drive` (a letter not in use, A: to Y:) stands from now on for a directory of a
+  // host drive (a relative path is taken from the current directory); every path on it is
+  // a path below that directory, and it keeps its own current directory there. Errors:
+  // invalid drive when the letter is taken or the directory's drive is the built-in drive
+  // or substituted itself; path not found when there is no such directory. The directory
+  // is then neither removed nor renamed while the drive stands for it.
+  FsStatus Substitute(uint8_t drive, std::string_view dos_path);
+  // Ends a substitution (invalid drive for a drive that is none, or the current drive).
+  FsStatus EndSubstitute(uint8_t drive);
+  // What a substituted drive stands for ("C:\GAMES"); nullopt for any other.
+  std::optional<std::string> SubstituteOf(uint8_t drive) const;
+
   // Changes the faults, quota or folder of an existing drive (a disk swapped or made ready);
   // false when there is no host drive with that letter.
   bool Reconfigure(const DriveConfig& config);

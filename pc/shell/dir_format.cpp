@@ -24,8 +24,6 @@ constexpr int kTotalWidth = 14;
 constexpr int kClassicFreeWidth = 31;
 constexpr int kGroupedFreeWidth = 32;
 constexpr int kWordBits = 16;
-constexpr uint32_t kSerialSeed = 0x811C9DC5;  // 32-bit FNV-1a
-constexpr uint32_t kSerialPrime = 0x01000193;
 constexpr uint32_t kLowWord = 0xFFFF;
 
 std::string Padded(std::string text, size_t width) {
@@ -111,13 +109,6 @@ std::string FileCountLine(uint32_t count, uint64_t bytes, DirLayout layout) {
 std::string BytesFreeLine(uint64_t bytes, DirLayout layout) {
   const int width = layout == DirLayout::kGroupedDigits ? kGroupedFreeWidth : kClassicFreeWidth;
   return RightAligned(Number(bytes, layout), width) + " bytes free";
-}
-
-uint32_t VolumeSerialOf(uint8_t drive) {
-  uint32_t hash = kSerialSeed;
-  auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * kSerialPrime; };
-  mix(drive);
-  return hash;
 }
 
 std::string SerialLine(uint32_t serial) {

@@ -28,10 +28,6 @@ inline constexpr int kWideCellWidth = 15;
 
 std::string FileCountLine(uint32_t count, uint64_t bytes, DirLayout layout = DirLayout::kClassic);
 std::string BytesFreeLine(uint64_t bytes, DirLayout layout = DirLayout::kClassic);
-// Drives on host folders carry no serial number of their own: one is made from the drive
-// (0 = A:), so that it stays the same from one run to the next and when LABEL changes the
-// label, as a disk keeps the serial number it was formatted with.
-uint32_t VolumeSerialOf(uint8_t drive);
 // " Volume Serial Number is 1A2B-3C4D".
 std::string SerialLine(uint32_t serial);
 

@@ -302,6 +302,20 @@ uint8_t DosClient::VolumeLabelFcb(uint8_t function, uint8_t drive, std::string_v
   return al;
 }
 
+std::optional<uint32_t> DosClient::VolumeSerial(uint8_t drive) {
+  constexpr uint16_t kGenericBlockIoctl = 0x440D;
+  constexpr uint16_t kGetMediaId = 0x0866;  // disk category, minor code 66h
+  constexpr uint16_t kSerialAt = 0x02;      // in the media ID block
+  const FarPtr block = scratch_ + scratch::kPath2;
+  memory().WriteWord(block, 0);  // info level 0
+  r().set_bl(static_cast<uint8_t>(drive + 1));
+  r().cx = kGetMediaId;
+  r().ds = block.segment();
+  r().dx = block.offset();
+  if (Int21(kGenericBlockIoctl).carry()) return std::nullopt;
+  return memory().ReadFarPtr(block + kSerialAt).ToDword();
+}
+
 uint8_t DosClient::CurrentDrive() {
   return Int21(uint16_t{dos::fn::kCurrentDrive} << 8).al();
 }

@@ -122,6 +122,10 @@ class DosClient {
   // 0 = A:. The FCB function's AL: 0 done, FFh not.
   uint8_t VolumeLabelFcb(uint8_t function, uint8_t drive, std::string_view name);
 
+  // A drive's serial number, as DOS keeps it with the medium (INT 21h 440Dh, get media
+  // ID, from DOS 4.0); nullopt when DOS does not say.
+  std::optional<uint32_t> VolumeSerial(uint8_t drive);
+
   // Drives: 0 = A:.
   uint8_t CurrentDrive();
   void SelectDrive(uint8_t drive);

@@ -11,6 +11,7 @@
 #include "pc/memory.h"
 #include "pc/shell/dir_format.h"
 #include "pc/shell/dos_path.h"
+#include "pc/shell/drive_table.h"
 #include "pc/shell/shell_args.h"
 #include "pc/shell/shell_session.h"
 
@@ -59,7 +60,9 @@ bool ShellSession::PrintVolumeLine(uint8_t drive) {
   } else {
     Say(" Volume in drive " + letter + " has no label");
   }
-  if ((version_ >> 8) >= kDos4) Say(SerialLine(VolumeSerialOf(drive)));
+  if ((version_ >> 8) >= kDos4) {
+    if (const auto serial = dos_.VolumeSerial(HoldingDrive(p_, drive))) Say(SerialLine(*serial));
+  }
   return true;
 }
 

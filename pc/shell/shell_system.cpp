@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "pc/dos/dos_data_layout.h"
+#include "pc/shell/dos_path.h"
+#include "pc/shell/drive_table.h"
 #include "pc/shell/shell_args.h"
 #include "pc/shell/shell_session.h"
 
@@ -14,6 +16,7 @@ namespace pc::shell {
 namespace {
 
 constexpr uint8_t kDos4 = 4;
+constexpr size_t kDriveRoot = 3;  // "C:\"
 constexpr uint8_t kRefused = 0xFF;
 constexpr uint8_t kGetFlag = 0x00;
 constexpr uint8_t kSetFlag = 0x01;
@@ -221,6 +224,12 @@ void ShellSession::Truename(const std::string& tail) {
   const auto full = FullPathOf(path);
   if (!full) {
     Say("Path not found");
+    return;
+  }
+  // On a substituted drive, the name on the drive that holds the file.
+  if (const auto root = DriveTable(p_).SubstituteOf(DriveOf(*full, drive))) {
+    const std::string below = full->substr(kDriveRoot);
+    Say(below.empty() ? *root : JoinPath(*root, below));
     return;
   }
   Say(*full);

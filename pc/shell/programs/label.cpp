@@ -16,6 +16,7 @@
 #include "pc/dos/file_system.h"
 #include "pc/shell/dir_format.h"
 #include "pc/shell/dos_path.h"
+#include "pc/shell/drive_table.h"
 #include "pc/shell/programs/program_support.h"
 #include "pc/shell/programs/z_programs.h"
 #include "pc/shell/shell_syntax.h"
@@ -51,7 +52,7 @@ std::string TrimmedEnd(std::string text) {
 
 class Label {
  public:
-  explicit Label(dos::Process& p) : dos_(ClientFor(p)), tail_(p.tail()) {}
+  explicit Label(dos::Process& p) : p_(p), dos_(ClientFor(p)), tail_(p.tail()) {}
 
   void Run() {
     RequireDosVersion(dos_, kFirstMajor, kFirstMinor);
@@ -64,6 +65,7 @@ class Label {
       drive_ = named;
       text = Trim(text.substr(2));
     }
+    if (DriveTable(p_).SubstituteOf(drive_)) Fail("Cannot LABEL a SUBSTed or ASSIGNed drive");
     if (!text.empty()) {
       Set(TrimmedEnd(text));
       return;
@@ -124,7 +126,9 @@ class Label {
     } else {
       dos_.PrintLine(" Volume in drive " + letter + " has no label");
     }
-    if ((dos_.Version() >> 8) >= kSerialMajor) dos_.PrintLine(SerialLine(VolumeSerialOf(drive_)));
+    if ((dos_.Version() >> 8) >= kSerialMajor) {
+      if (const auto serial = dos_.VolumeSerial(drive_)) dos_.PrintLine(SerialLine(*serial));
+    }
     return name;
   }
 
@@ -143,6 +147,7 @@ class Label {
     }
   }
 
+  dos::Process& p_;
   DosClient dos_;
   std::string tail_;
   uint8_t drive_ = 0;
@@ -151,7 +156,7 @@ class Label {
 }  // namespace
 
 dos::ProgramInfo LabelProgram() {
-  return MakeZProgram("LABEL.COM", [](dos::Process& p) { Label(p).Run(); });
+  return MakeZProgram("LABEL.EXE", [](dos::Process& p) { Label(p).Run(); });
 }
 
 }  // namespace pc::shell

@@ -6,6 +6,7 @@
 #include "pc/dos/file_system.h"
 #include "pc/shell/dir_format.h"
 #include "pc/shell/dos_path.h"
+#include "pc/shell/drive_table.h"
 #include "pc/shell/programs/program_support.h"
 #include "pc/shell/programs/z_programs.h"
 
@@ -89,7 +90,9 @@ void TreeMain(dos::Process& p) {
     std::erase(label, '.');
   }
   dos.PrintLine("Directory PATH listing" + (label.empty() ? "" : " for Volume " + label));
-  dos.PrintLine(SerialLine(VolumeSerialOf(drive)).substr(1));
+  if (const auto serial = dos.VolumeSerial(HoldingDrive(p, drive))) {
+    dos.PrintLine(SerialLine(*serial).substr(1));
+  }
   const PathParts parts = SplitPath(path);
   dos.PrintLine(path.empty() ? letter + ":." : (parts.drive.empty() ? letter + ":" : "") + path);
   Tree tree(dos, files, ascii ? kAscii : kLines);

@@ -26,5 +26,6 @@ dos::ProgramInfo FcProgram();
 dos::ProgramInfo MemProgram();
 dos::ProgramInfo AttribProgram();
 dos::ProgramInfo LabelProgram();
+dos::ProgramInfo SubstProgram();
 
 }  // namespace pc::shell
