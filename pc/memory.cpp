@@ -22,6 +22,18 @@ void Memory::SetKind(LinearAddress begin, uint32_t length, PageKind kind) {
   const uint32_t last =
       std::min<uint32_t>((begin.value() + length - 1) >> kPageShift, kPageCount - 1);
   for (uint32_t page = first; page <= last; ++page) kinds_[page] = kind;
+  ++layout_generation_;
+}
+
+const uint8_t* Memory::MappedSegment(uint16_t segment) const {
+  constexpr uint32_t kSegmentSpan = 0x10000;
+  const uint32_t base = uint32_t{segment} << 4;
+  if (base + kSegmentSpan > kAddressSpaceSize) return nullptr;
+  for (uint32_t page = base >> kPageShift; page <= (base + kSegmentSpan - 1) >> kPageShift;
+       ++page) {
+    if (kinds_[page] == PageKind::kUnmapped) return nullptr;
+  }
+  return bytes_.get() + base;
 }
 
 void Memory::NoteVideoWrite(uint32_t linear, uint32_t length) {

@@ -126,6 +126,11 @@ class Memory {
   // are only read (PlainReadable). Null otherwise: then each access goes through the bus.
   uint8_t* PlainRam(uint32_t a, uint32_t length);
   const uint8_t* PlainReadable(uint32_t a, uint32_t length) const;
+  // The 64 KiB of a segment as host memory for the CPU's instruction fetches, when none of
+  // it is unmapped or above 1 MiB; null otherwise. Valid while layout_generation() stays
+  // the same: every SetKind changes it.
+  const uint8_t* MappedSegment(uint16_t segment) const;
+  uint32_t layout_generation() const { return layout_generation_; }
 
   void Poke(LinearAddress address, uint8_t value);
   void PokeWord(LinearAddress address, uint16_t value);
@@ -154,6 +159,7 @@ class Memory {
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   std::array<PageKind, kPageCount> kinds_{};
   VideoWriteObserver* video_observer_ = nullptr;
+  uint32_t layout_generation_ = 0;
 };
 
 }  // namespace pc

@@ -16,7 +16,6 @@ namespace pc::tsr {
 namespace {
 constexpr uint16_t kCallerFlagsBytes = 2;  // released by the previous handler's IRET
 constexpr uint8_t kShiftBits = 0x0F;       // right Shift, left Shift, Ctrl, Alt
-constexpr uint8_t kReleaseBit = 0x80;
 constexpr uint8_t kInDosNested = 2;  // InDOS from here on: DOS was entered twice
 namespace kbfn {
 constexpr uint8_t kRead = 0x00;

@@ -116,6 +116,7 @@ class Cpu {
   };
 
   // Decoding (decode.h, inline).
+  void RefreshCodeSegment();
   uint8_t FetchByte();
   uint16_t FetchWord();
   ModRm DecodeModRm(uint32_t& clocks);
@@ -168,6 +169,11 @@ class Cpu {
   Memory& mem_;
   VirtualClock& clock_;
   Decoded d_;
+  // CS's 64 KiB as host memory when all of it is mapped (fetches then skip the page test),
+  // for the CS value and memory layout it was taken for; null for fetches over the bus.
+  const uint8_t* code_ = nullptr;
+  uint16_t code_cs_ = 0;
+  uint32_t code_layout_ = ~0u;
   bool intr_ = false;
   // Set by an instruction that holds what would follow it for one more instruction: a
   // segment register load holds interrupts and the trap (the next instruction usually

@@ -18,14 +18,28 @@ inline constexpr uint32_t kOverride = 2;            // a segment override prefix
 inline constexpr uint32_t kBaseIndexDisplaced = 4;  // both registers and a displacement
 }  // namespace ea_clocks
 
+// Called at each instruction's start: CS changes only between instructions.
+PC_CPU_INLINE void Cpu::RefreshCodeSegment() {
+  if (r.cs == code_cs_ && mem_.layout_generation() == code_layout_) return;
+  code_cs_ = r.cs;
+  code_layout_ = mem_.layout_generation();
+  code_ = mem_.MappedSegment(r.cs);
+}
+
 PC_CPU_INLINE uint8_t Cpu::FetchByte() {
-  const uint8_t b = Read8(r.cs, r.ip);
+  const uint8_t b = code_ != nullptr ? code_[r.ip] : Read8(r.cs, r.ip);
   r.ip = static_cast<uint16_t>(r.ip + 1);
   return b;
 }
 
 PC_CPU_INLINE uint16_t Cpu::FetchWord() {
-  const uint16_t w = Read16(r.cs, r.ip);
+  uint16_t w;
+  if (code_ != nullptr) {
+    // The high byte of a word at FFFFh comes from offset 0000h, as on the chip.
+    w = static_cast<uint16_t>(code_[r.ip] | (code_[static_cast<uint16_t>(r.ip + 1)] << 8));
+  } else {
+    w = Read16(r.cs, r.ip);
+  }
   r.ip = static_cast<uint16_t>(r.ip + 2);
   return w;
 }

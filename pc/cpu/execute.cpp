@@ -68,36 +68,38 @@ next_instruction:
   // only after the next instruction).
   const bool trap = r.flags & flag::kTrap;
   hold_ = 0;
+  RefreshCodeSegment();
   d_.start_ip = r.ip;
   d_.segment = -1;
   d_.rep = 0;
   uint32_t clocks = 0;
-  uint8_t op;
-  for (;;) {
-    op = FetchByte();
-    switch (op) {
-      case opcode::kEsPrefix:
-      case opcode::kCsPrefix:
-      case opcode::kSsPrefix:
-      case opcode::kDsPrefix:
-        d_.segment = static_cast<int8_t>((op >> 3) & 3);
-        break;
-      case opcode::kRepne:
-      case opcode::kRep:
-        d_.rep = op;
-        break;
-      case opcode::kLock:
-      case opcode::kLock + 1:  // F1h: LOCK again on the 8086
-        break;
-      default:
-        goto decoded;
-    }
-    clocks += timing::kPrefix;
-    // However long a run of prefixes, time and the machine's events go on.
-    if (clock_.now() >= m_.next_event()) m_.ServiceEvents();
-  }
+  uint8_t op = FetchByte();
+  // Prefixes are cases of the one switch, which goes round again for the byte after them:
+  // an instruction without prefixes costs a single dispatch.
 decoded:
   switch (op) {
+    case opcode::kEsPrefix:
+    case opcode::kCsPrefix:
+    case opcode::kSsPrefix:
+    case opcode::kDsPrefix:
+      d_.segment = static_cast<int8_t>((op >> 3) & 3);
+      goto prefixed;
+    case opcode::kRepne:
+    case opcode::kRep:
+      d_.rep = op;
+      goto prefixed;
+    case opcode::kLock:
+    case opcode::kLock + 1:  // F1h: LOCK again on the 8086
+    prefixed:
+      clocks += timing::kPrefix;
+      // However long a run of prefixes, time and the machine's events go on.
+      if (clock_.now() >= m_.next_event()) {
+        m_.ServiceEvents();
+        RefreshCodeSegment();  // the host may have changed the memory's layout meanwhile
+      }
+      op = FetchByte();
+      goto decoded;
+
     // ALU rows 00h-3Fh: r/m8,r8  r/m16,r16  r8,r/m8  r16,r/m16  AL,imm8  AX,imm16.
     case 0x00:
     case 0x08:
@@ -722,7 +724,7 @@ decoded:
       clocks = ExecuteGroup5(op, clocks);
       break;
     default:
-      break;  // every byte is handled above; the prefixes never reach here
+      break;  // every byte is handled above
   }
   clock_.AdvanceCpuClocks(clocks);
   ++instructions_;

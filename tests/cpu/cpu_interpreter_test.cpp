@@ -1,5 +1,6 @@
-// The interpreter beside the native routines: virtual time at the CPU clock, a program's
-// interrupt hook chaining to the BIOS's native handler, the disassembler and the trace.
+// The interpreter beside the native routines: virtual time at the CPU clock, instruction
+// fetches that follow the code, a program's interrupt hook chaining to the BIOS's native
+// handler, the disassembler and the trace.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,6 +37,35 @@ TEST(CpuTime, InstructionsCostTheir8086ClocksAtTheMachinesClock) {
     EXPECT_EQ(pc.m.now() - before, kClocks * kPitHz / hz);
     EXPECT_EQ(pc.r().cx, 0);
   }
+}
+
+// Instructions are fetched from the bytes as they are when each one starts: after CS
+// changes, after the code is rewritten, and after its page stops being mapped (an unmapped
+// page reads FFh: FF FF is PUSH DI).
+TEST(CpuFetch, FollowsCsTheCodeAndThePageLayoutBetweenInstructions) {
+  constexpr uint8_t kMovAlImm = 0xB0;
+  BiosMachine pc;
+  Memory& mem = pc.m.memory();
+  const LinearAddress code = FarPtr(kCodeSegment, 0).Linear();
+  // MOV AL,11h at 5000:0000h; 5001:0000h is 16 bytes on: MOV AL,22h.
+  mem.PokeBlock(code, std::vector<uint8_t>{kMovAlImm, 0x11});
+  mem.PokeBlock(code + 0x10, std::vector<uint8_t>{kMovAlImm, 0x22});
+  pc.m.cpu().Cli();
+  auto run_at = [&](uint16_t cs) {
+    pc.r().cs = cs;
+    pc.r().ip = 0;
+    pc.m.cpu().ExecuteInstruction();
+    return pc.r().al();
+  };
+  EXPECT_EQ(run_at(kCodeSegment), 0x11);
+  EXPECT_EQ(run_at(kCodeSegment + 1), 0x22);
+  mem.Poke(code + 1, 0x33);
+  EXPECT_EQ(run_at(kCodeSegment), 0x33);
+  mem.SetKind(code, Memory::kPageSize, PageKind::kUnmapped);
+  const uint16_t sp = pc.r().sp;
+  EXPECT_EQ(run_at(kCodeSegment), 0x33) << "FF FF leaves AL alone";
+  EXPECT_EQ(pc.r().sp, static_cast<uint16_t>(sp - 2));
+  EXPECT_EQ(pc.r().ip, 2);
 }
 
 TEST(CpuNesting, AProgramsKeyboardHookChainsToTheBiosNativeHandler) {
