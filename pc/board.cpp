@@ -8,6 +8,8 @@ namespace pc {
 
 namespace {
 
+constexpr uint8_t kCmosIndexMask = 0x7F;  // without the NMI mask bit
+
 // Port 61h: the speaker and timer-2 gate bits the PC writes, plus what it reads back.
 class SystemControlPort {
  public:
@@ -91,6 +93,23 @@ void WireBoard(Machine& m) {
   io.Map(
       port::kKeyboardStatus, port::kKeyboardStatus, [&kbd](uint16_t) { return kbd.ReadStatus(); },
       nullptr);
+
+  // The clock's index port is write-only; the data port reaches the register it names.
+  RealTimeClock& rtc = m.rtc();
+  rtc.SetNotes(&m.notes());
+  auto cmos_index = std::make_shared<uint8_t>(0);
+  io.Map(
+      port::kCmosIndex, port::kCmosData,
+      [&rtc, cmos_index](uint16_t p) {
+        return p == port::kCmosData ? rtc.Read(*cmos_index) : uint8_t{0xFF};
+      },
+      [&rtc, cmos_index](uint16_t p, uint8_t v) {
+        if (p == port::kCmosIndex) {
+          *cmos_index = v & kCmosIndexMask;
+        } else {
+          rtc.Write(*cmos_index, v);
+        }
+      });
 
   auto control = std::make_shared<SystemControlPort>(m);
   io.Map(

@@ -16,6 +16,8 @@ inline constexpr uint16_t kPitControl = 0x43;
 inline constexpr uint16_t kKeyboardData = 0x60;
 inline constexpr uint16_t kSystemControl = 0x61;  // speaker, timer 2 gate, keyboard ack
 inline constexpr uint16_t kKeyboardStatus = 0x64;
+inline constexpr uint16_t kCmosIndex = 0x70;  // bit 7 masks the NMI
+inline constexpr uint16_t kCmosData = 0x71;
 }  // namespace port
 
 namespace system_control {

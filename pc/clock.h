@@ -41,6 +41,16 @@ inline constexpr PitTicks kNativeCall = 10;      // entering a native routine
 // input tick.
 inline constexpr uint64_t kDefaultCpuHz = 4 * kPitHz;
 
+// A local date and time of day, as the battery-backed clock keeps it.
+struct CalendarTime {
+  uint16_t year = 1980;
+  uint8_t month = 1;
+  uint8_t day = 1;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+};
+
 class VirtualClock {
  public:
   PitTicks now() const { return now_; }

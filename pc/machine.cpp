@@ -30,11 +30,14 @@ Machine::Machine(MachineConfig config, FirmwareMaker make_firmware)
       pit_(clock_),
       keyboard_(clock_),
       speaker_(clock_),
+      rtc_(clock_),
       video_(config_.adapter, clock_, memory_),
       firmware_(make_firmware(*this)) {
   clock_.SetCpuHz(config_.cpu_hz);
   cpu_.trace().Enable(cpu_.trace().topics() | config_.trace_topics);
   WireBoard(*this);
+  // The battery kept the clock running before the machine was switched on.
+  rtc_.Start(config_.clock_start.value_or(CalendarTime{}));
 }
 
 Machine::~Machine() = default;

@@ -12,6 +12,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic8259.h"
 #include "pc/devices/pit8253.h"
+#include "pc/devices/real_time_clock.h"
 #include "pc/devices/speaker.h"
 #include "pc/displayed_screen.h"
 #include "pc/firmware.h"
@@ -51,6 +52,7 @@ class Machine {
   Pit8253& pit() { return pit_; }
   KeyboardController& keyboard() { return keyboard_; }
   Speaker& speaker() { return speaker_; }
+  RealTimeClock& rtc() { return rtc_; }
   VideoAdapter& video() { return video_; }
   Firmware& firmware() { return *firmware_; }
 
@@ -101,6 +103,7 @@ class Machine {
   Pit8253 pit_;
   KeyboardController keyboard_;
   Speaker speaker_;
+  RealTimeClock rtc_;
   VideoAdapter video_;
   std::unique_ptr<Firmware> firmware_;
   std::unique_ptr<OperatingSystem> os_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/clock.h"
 #include "pc/cpu/native.h"
@@ -20,6 +21,9 @@ struct MachineConfig {
   // Trace topics (pc/cpu/trace.h) switched on from the start, beside any the environment
   // variable names.
   unsigned trace_topics = 0;
+  // The local time the real-time clock shows at power-on; without one it starts at
+  // midnight, 1 January 1980, so runs are the same every time.
+  std::optional<CalendarTime> clock_start = std::nullopt;
   // How long an INT 13h disk call keeps the BIOS busy (interrupts enabled meanwhile).
   PitTicks disk_call_time = TicksFromMilliseconds(15);
   // A TopView-compatible multitasker answers INT 10h FEh with this shadow segment.

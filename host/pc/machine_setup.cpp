@@ -13,17 +13,18 @@ namespace {
 
 constexpr int kTmYearBase = 1900;
 
-// DOS's clock starts at the host's local time, as a PC whose clock card was set.
-std::optional<dos::DosDateTime> HostLocalTime() {
+// The real-time clock starts at the host's local time, as an AT whose clock was set; the
+// BIOS and DOS take their time and date from it.
+std::optional<CalendarTime> HostLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return std::nullopt;
-  return dos::DosDateTime{static_cast<uint16_t>(local.tm_year + kTmYearBase),
-                          static_cast<uint8_t>(local.tm_mon + 1),
-                          static_cast<uint8_t>(local.tm_mday),
-                          static_cast<uint8_t>(local.tm_hour),
-                          static_cast<uint8_t>(local.tm_min),
-                          static_cast<uint8_t>(std::min(local.tm_sec, 59))};
+  return CalendarTime{static_cast<uint16_t>(local.tm_year + kTmYearBase),
+                      static_cast<uint8_t>(local.tm_mon + 1),
+                      static_cast<uint8_t>(local.tm_mday),
+                      static_cast<uint8_t>(local.tm_hour),
+                      static_cast<uint8_t>(local.tm_min),
+                      static_cast<uint8_t>(std::min(local.tm_sec, 59))};
 }
 
 }  // namespace
@@ -32,7 +33,6 @@ dos::DosConfig BuildDosConfig(const PcOptions& options) {
   dos::DosConfig config;
   config.version = options.dos;
   config.drives = options.drives;
-  config.start_time = HostLocalTime();
   drive_z::AddTo(config);
   return config;
 }
@@ -43,6 +43,7 @@ MachineConfig BuildMachineConfig(const PcOptions& options) {
   config.rom = options.rom;
   config.cpu_hz = options.cpu_hz;
   config.trace_topics = options.trace_topics;
+  config.clock_start = HostLocalTime();
   config.boot = dos::MakeDosBoot(BuildDosConfig(options));
   return config;
 }

@@ -29,9 +29,6 @@ constexpr uint16_t kEquipmentVideoColor80 = 0x0020;
 constexpr uint16_t kEquipmentVideoMono = 0x0030;
 constexpr uint8_t kEnhancedKeyboardInstalled = 0x10;
 
-constexpr uint8_t kTimeGetTicks = 0x00;
-constexpr uint8_t kTimeSetTicks = 0x01;
-
 constexpr char kRomDate[] = "12/22/86";
 
 }  // namespace
@@ -64,6 +61,7 @@ void Bios::PowerOnSelfTest() {
   InstallVectors();
   InitDataArea();
   ProgramDevices();
+  InitClock(m_);
   video_->InitialModeSet();
 }
 
@@ -121,24 +119,7 @@ void Bios::InstallVectors() {
   }));
   InstallSerialPrinterServices(m_, code_);
   InstallSystemServices(m_, code_);
-  set(vec::kTimeOfDay, code_.Bind("INT 1Ah time of day", [](Machine& m) {
-    Registers& r = m.regs();
-    Memory& mem = m.memory();
-    if (r.ah() == kTimeGetTicks) {
-      const uint16_t low = mem.ReadWord(bda::At(bda::kTickCount));
-      const uint16_t high = mem.ReadWord(bda::At(bda::kTickCount + 2));
-      r.cx = high;
-      r.dx = low;
-      r.set_al(mem.ReadByte(bda::At(bda::kMidnight)));
-      mem.WriteByte(bda::At(bda::kMidnight), 0);
-    } else if (r.ah() == kTimeSetTicks) {
-      mem.WriteWord(bda::At(bda::kTickCount), r.dx);
-      mem.WriteWord(bda::At(bda::kTickCount + 2), r.cx);
-      mem.WriteByte(bda::At(bda::kMidnight), 0);
-    } else {
-      m.cpu().SetCallerFlag(flag::kCarry, true);
-    }
-  }));
+  InstallClockServices(m_, code_);
   set(vec::kBootstrap,
       code_.Bind(
           "INT 19h bootstrap", [](Machine& m) { BiosOf(m).Bootstrap(); }, NativeReturn::kNone));
@@ -163,8 +144,6 @@ void Bios::InitDataArea() {
   mem.WriteWord(bda::At(bda::kEquipment),
                 kEquipmentFloppy | (mono ? kEquipmentVideoMono : kEquipmentVideoColor80));
   mem.WriteWord(bda::At(bda::kMemorySizeKb), m_.config().memory_kb);
-  mem.WriteFarPtr(bda::At(bda::kTickCount), FarPtr());
-  mem.WriteByte(bda::At(bda::kMidnight), 0);
   mem.WriteByte(bda::At(bda::kBreakFlag), 0);
   mem.WriteByte(bda::At(bda::kKeyboardFlags3), kEnhancedKeyboardInstalled);
   mem.WriteByte(bda::At(bda::kPrintScreenStatus), 0);

@@ -68,6 +68,12 @@ void InstallDiskServices(Machine& m, CodeArea& code);
 void InstallPrintScreen(Machine& m, CodeArea& code);
 void InstallSystemServices(Machine& m, CodeArea& code);
 void InstallSerialPrinterServices(Machine& m, CodeArea& code);
+void InstallClockServices(Machine& m, CodeArea& code);
+// The POST's part for the real-time clock: its form, its configuration bytes, and the
+// tick count set from its time.
+void InitClock(Machine& m);
+// From the timer tick: INT 4Ah when the clock's alarm time has come.
+void ServeClockAlarm(Machine& m);
 // The port tables and time-outs of the serial and printer services, as the POST leaves them.
 void InitSerialPrinterData(Machine& m);
 

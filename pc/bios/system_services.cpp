@@ -1,6 +1,6 @@
 // INT 15h: the AT's system services that apply to this PC. There is no extended memory and
-// no protected mode; the configuration table says an AT with a clock and a second
-// interrupt controller is absent; the wait and the device hooks answer as the AT BIOS does.
+// no protected mode; the configuration table says an AT with a real-time clock and no
+// second interrupt controller; the wait and the device hooks answer as the AT BIOS does.
 #include <array>
 
 #include "pc/bios/bios.h"
@@ -27,8 +27,8 @@ constexpr uint8_t kSubmodel = 0x00;
 constexpr uint8_t kBiosRevision = 0x01;
 // Feature byte 1: bit 4 the keyboard interrupt would call INT 15h 4Fh (it does not here),
 // bit 5 a real-time clock, bit 6 a second 8259, bit 7 DMA channel 3 used by the disk. This
-// PC has none of them.
-constexpr uint8_t kFeatures = 0x00;
+// PC has the clock only.
+constexpr uint8_t kFeatures = 0x20;
 
 }  // namespace
 

@@ -98,6 +98,9 @@ void VideoServices::PaletteFunction() {
     if (r.bl() == kBlinkOn || r.bl() == kBlinkOff) SetBlink(r.bl() == kBlinkOn);
     return;
   }
+  if ((adapter == AdapterType::kVga || adapter == AdapterType::kMcga) && VgaPaletteFunction()) {
+    return;
+  }
   if (!m_.video().IsEgaOrBetter()) return;
   switch (r.al()) {
     case kSetPaletteRegister:

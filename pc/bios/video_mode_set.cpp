@@ -61,6 +61,7 @@ void VideoServices::SetMode(uint8_t al) {
 
   ProgramAdapter(*info, base);
   FillDataArea(*info, base, keep_memory);
+  if (adapter == AdapterType::kVga || adapter == AdapterType::kMcga) LoadDefaultColors();
   if (!keep_memory) ClearMemory(*info);
 
   const VideoState s = VideoState::Read(m_);

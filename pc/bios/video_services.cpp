@@ -40,6 +40,7 @@ void VideoServices::Install(CodeArea& code) {
     mem.WriteFarPtr(video::VectorSlot(vec::kGraphicsChars),
                     *fonts_.Table(video::FontTable::k8x8Upper));
   }
+  PlaceFunctionalityTables(code);
   if (adapter == AdapterType::kVga) active_display_ = video::kDisplayCodeVgaColor;
   if (adapter == AdapterType::kMcga) active_display_ = video::kDisplayCodeMcgaColor;
   const FarPtr call = code.Bind("INT 10h video", [this](Machine&) { VideoCall(); });
@@ -131,6 +132,9 @@ void VideoServices::VideoCall() {
       break;
     case fn::kDisplayCombination:
       DisplayCombination();
+      break;
+    case fn::kStateInformation:
+      StateInformation();
       break;
     case fn::kShadowBuffer:
       if (m_.config().multitasker) {

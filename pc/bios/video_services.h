@@ -1,9 +1,10 @@
 // The video BIOS, INT 10h, for the configured adapter: mode sets (which program the
 // adapter and fill the BIOS data area), cursor, pages, scrolling, character output, fonts,
-// display combination and EGA information. Each adapter answers as its own BIOS does; a
-// function that BIOS lacks returns with the registers unchanged.
+// display combination, EGA information, the VGA's and MCGA's colour table and state. Each adapter
+// answers as its own BIOS does; a function that BIOS lacks returns with the registers unchanged.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "pc/bios/video_fonts.h"
@@ -37,6 +38,7 @@ inline constexpr uint8_t kCharacterGenerator = 0x11;
 inline constexpr uint8_t kAlternateSelect = 0x12;
 inline constexpr uint8_t kWriteString = 0x13;
 inline constexpr uint8_t kDisplayCombination = 0x1A;
+inline constexpr uint8_t kStateInformation = 0x1B;
 inline constexpr uint8_t kShadowBuffer = 0xFE;  // answered by a multitasker
 }  // namespace video_function
 
@@ -89,10 +91,23 @@ class VideoServices {
   void SelectScanLines();
   void DisplayCombination();
 
+  // The VGA's and MCGA's additions (video_vga_services.cpp).
+  void PlaceFunctionalityTables(CodeArea& code);
+  uint8_t ReadAttributeRegister(uint8_t index);
+  void WriteColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+  std::array<uint8_t, 3> ReadColor(uint8_t index);
+  // The colour table a mode set loads: the EGA's 64 colours, repeated.
+  void LoadDefaultColors();
+  // Function 10h's colour table and read-back subfunctions; false for one it lacks.
+  bool VgaPaletteFunction();
+  void StateInformation();
+
   Machine& m_;
   video::FontRom fonts_;
   uint8_t active_display_ = video::kDisplayCodeNone;
   uint8_t alternate_display_ = video::kDisplayCodeNone;
+  FarPtr vga_functionality_;
+  FarPtr mcga_functionality_;
 };
 
 }  // namespace pc

@@ -189,7 +189,11 @@ void Dos::Install() {
   InstallVectors();
   InstallCountryTables();
   InstallDriveParameterBlocks();
-  if (config_.start_time) SetClockFrom(*config_.start_time);
+  if (config_.start_time) {
+    SetClockFrom(*config_.start_time);
+  } else {
+    SetDateFromRtc();
+  }
 }
 
 FarPtr Dos::GetVector(uint8_t vector) {

@@ -242,6 +242,7 @@ class Dos : public OperatingSystem {
   // dos_misc.cpp
   void InstallCountryTables();
   void SetClockFrom(const DosDateTime& t);
+  void SetDateFromRtc();
   void ServeAuxPrinter(DosCall& c);
   void ServeDriveInfo(DosCall& c);
   void ServeSetDate(DosCall& c);

@@ -56,8 +56,9 @@ struct DosConfig {
   // The programs on the built-in drive Z:, registered by the host before boot and shared
   // with the kernel; null means none.
   std::shared_ptr<ProgramRegistry> programs;
-  // Where DOS's clock starts at power-on (the front ends give the host's local time); unset,
-  // 1 January 1980 at midnight, as on a PC without a clock card. Virtual time advances it.
+  // A date and time DOS sets at start-up, the real-time clock included; unset, DOS takes
+  // the date from the real-time clock and the time from the tick count the BIOS set from
+  // it. Virtual time advances it.
   std::optional<DosDateTime> start_time;
 };
 

@@ -20,6 +20,11 @@ constexpr uint8_t kAuxHandle = 3;
 constexpr uint8_t kPrnHandle = 4;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kTimeOfDaySet = 0x01;
+constexpr uint8_t kClockReadTime = 0x02;
+constexpr uint8_t kClockSetTime = 0x03;
+constexpr uint8_t kClockReadDate = 0x04;
+constexpr uint8_t kClockSetDate = 0x05;
+constexpr uint16_t kYearsPerCentury = 100;
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kInvalid = 0xFF;
 
@@ -94,13 +99,68 @@ void Dos::InstallCountryTables() {
   case_map_ = code_->Place(retf);
 }
 
+namespace {
+
+// The AT's clock chip keeps the date and time while the PC is off. Like the AT's clock
+// driver, DOS takes its date from it at start-up and writes every date and time it is told
+// to it, through INT 1Ah with the values in BCD; the caller's registers are kept.
+uint8_t ToBcd(unsigned v) {
+  return static_cast<uint8_t>((v / 10) << 4 | (v % 10));
+}
+
+unsigned FromBcd(uint8_t v) {
+  return (v >> 4) * 10u + (v & 0x0Fu);
+}
+
+Registers CallClock(Machine& m, uint8_t function, uint16_t cx, uint16_t dx) {
+  const Registers saved = m.regs();
+  Registers& r = m.regs();
+  r.set_ah(function);
+  r.cx = cx;
+  r.dx = dx;
+  m.cpu().Interrupt(vec::kTimeOfDay);
+  const Registers out = r;
+  r = saved;
+  return out;
+}
+
+void SetRtcDate(Machine& m, uint16_t year, uint8_t month, uint8_t day) {
+  CallClock(
+      m, kClockSetDate,
+      static_cast<uint16_t>(ToBcd(year / kYearsPerCentury) << 8 | ToBcd(year % kYearsPerCentury)),
+      static_cast<uint16_t>(ToBcd(month) << 8 | ToBcd(day)));
+}
+
+void SetRtcTime(Machine& m, uint8_t hour, uint8_t minute, uint8_t second) {
+  // The daylight-saving choice stays as the clock has it.
+  const uint8_t daylight = CallClock(m, kClockReadTime, 0, 0).dl();
+  CallClock(m, kClockSetTime, static_cast<uint16_t>(ToBcd(hour) << 8 | ToBcd(minute)),
+            static_cast<uint16_t>(ToBcd(second) << 8 | daylight));
+}
+
+}  // namespace
+
 void Dos::SetClockFrom(const DosDateTime& t) {
   clock_.SetDate(t.year, t.month, t.day);
   if (const auto ticks = DosClock::TicksOfTime({t.hour, t.minute, t.second, 0})) {
     Memory& mem = m_.memory();
     mem.WriteFarPtr(bda::At(bda::kTickCount), FarPtr::FromDword(*ticks));
     mem.WriteByte(bda::At(bda::kMidnight), 0);
+    SetRtcTime(m_, t.hour, t.minute, t.second);
   }
+  const DosDate d = clock_.date();
+  SetRtcDate(m_, d.year, d.month, d.day);
+}
+
+void Dos::SetDateFromRtc() {
+  // A midnight the BIOS counted before now is in the clock's date already.
+  const Registers saved = m_.regs();
+  ReadClock();
+  m_.regs() = saved;
+  const Registers r = CallClock(m_, kClockReadDate, 0, 0);
+  if (r.carry()) return;
+  clock_.SetDate(static_cast<uint16_t>(FromBcd(r.ch()) * kYearsPerCentury + FromBcd(r.cl())),
+                 static_cast<uint8_t>(FromBcd(r.dh())), static_cast<uint8_t>(FromBcd(r.dl())));
 }
 
 void Dos::ServeAuxPrinter(DosCall& c) {
@@ -153,7 +213,12 @@ void Dos::ServeDriveInfo(DosCall& c) {
 }
 
 void Dos::ServeSetDate(DosCall& c) {
-  c.r.set_al(clock_.SetDate(c.r.cx, c.r.dh(), c.r.dl()) ? kOk : kInvalid);
+  if (!clock_.SetDate(c.r.cx, c.r.dh(), c.r.dl())) {
+    c.r.set_al(kInvalid);
+    return;
+  }
+  SetRtcDate(m_, c.r.cx, c.r.dh(), c.r.dl());
+  c.r.set_al(kOk);
 }
 
 void Dos::ServeSetTime(DosCall& c) {
@@ -172,6 +237,7 @@ void Dos::ServeSetTime(DosCall& c) {
   bios.ax = saved.ax;
   bios.cx = saved.cx;
   bios.dx = saved.dx;
+  SetRtcTime(m_, r.ch(), r.cl(), r.dh());
   r.set_al(kOk);
 }
 

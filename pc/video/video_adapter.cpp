@@ -128,22 +128,17 @@ bool VideoAdapter::HasUnmodelledPort(uint16_t port) const {
   constexpr uint16_t kMiscOutput = 0x3C2;  // input status 0 when read
   constexpr uint16_t kSequencerIndex = 0x3C4;
   constexpr uint16_t kSequencerData = 0x3C5;
-  constexpr uint16_t kDacFirst = 0x3C6;  // mask, read index, write index, data
-  constexpr uint16_t kDacLast = 0x3C9;
   constexpr uint16_t kFeatureRead = 0x3CA;  // VGA; graphics position 2 on the EGA
   constexpr uint16_t kMiscRead = 0x3CC;     // VGA; graphics position 1 on the EGA
   constexpr uint16_t kGraphicsIndex = 0x3CE;
   constexpr uint16_t kGraphicsData = 0x3CF;
-  const bool dac = port >= kDacFirst && port <= kDacLast;
   switch (type_) {
-    case AdapterType::kMcga:
-      return dac;
     case AdapterType::kEgaColor:
     case AdapterType::kEgaMono:
     case AdapterType::kVga:
       return port == kMiscOutput || port == kSequencerIndex || port == kSequencerData ||
              port == kFeatureRead || port == kMiscRead || port == kGraphicsIndex ||
-             port == kGraphicsData || (dac && type_ == AdapterType::kVga);
+             port == kGraphicsData;
     default:
       return false;
   }
@@ -154,9 +149,62 @@ uint8_t VideoAdapter::Unmodelled(uint16_t port) {
   return kOpenBus;
 }
 
+std::optional<uint8_t> VideoAdapter::ReadDac(uint16_t port) {
+  constexpr uint8_t kDacStateReading = 0x03;
+  switch (port) {
+    case video_port::kDacMask:
+      return dac_mask_;
+    case video_port::kDacReadIndex:
+      return dac_reading_ ? kDacStateReading : uint8_t{0};
+    case video_port::kDacWriteIndex:
+      return dac_write_index_;
+    case video_port::kDacData: {
+      const uint8_t value = dac_[dac_read_index_][dac_component_];
+      if (++dac_component_ == 3) {
+        dac_component_ = 0;
+        ++dac_read_index_;
+      }
+      return value;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool VideoAdapter::WriteDac(uint16_t port, uint8_t value) {
+  constexpr uint8_t kComponentMask = 0x3F;
+  switch (port) {
+    case video_port::kDacMask:
+      dac_mask_ = value;
+      return true;
+    case video_port::kDacReadIndex:
+      dac_read_index_ = value;
+      dac_component_ = 0;
+      dac_reading_ = true;
+      return true;
+    case video_port::kDacWriteIndex:
+      dac_write_index_ = value;
+      dac_component_ = 0;
+      dac_reading_ = false;
+      return true;
+    case video_port::kDacData:
+      dac_[dac_write_index_][dac_component_] = value & kComponentMask;
+      if (++dac_component_ == 3) {
+        dac_component_ = 0;
+        ++dac_write_index_;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint8_t VideoAdapter::In(uint16_t port) {
   if (!Decodes(port)) return kOpenBus;
   if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
+    if (HasDac()) {
+      if (const auto value = ReadDac(port)) return *value;
+    }
     // Only the VGA reads its attribute controller back.
     if (type_ == AdapterType::kVga && port == video_port::kAttributeController) {
       return attribute_index_;
@@ -182,6 +230,7 @@ uint8_t VideoAdapter::In(uint16_t port) {
 void VideoAdapter::Out(uint16_t port, uint8_t value) {
   if (!Decodes(port)) return;
   if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
+    if (HasDac() && WriteDac(port, value)) return;
     if (port == video_port::kAttributeController && IsEgaOrBetter()) {
       WriteAttribute(value);
     } else {

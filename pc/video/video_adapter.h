@@ -3,13 +3,14 @@
 // the mode control and colour select registers of the MDA/CGA/MCGA, the attribute
 // controller of the EGA/VGA, and the status port (3BAh or 3DAh) whose retrace bits follow
 // the virtual clock at the adapter's scan rates. The video BIOS programs it through those
-// ports, and tells it the parts of a mode that the model does not take from registers
-// (text or graphics, the character grid, the memory window).
+// ports (the VGA and MCGA their colour table too), and tells it the parts of a mode that the model
+// does not take from registers (text or graphics, the character grid, the memory window).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/clock.h"
@@ -41,6 +42,11 @@ inline constexpr uint16_t kColorSelect = 0x3D9;
 inline constexpr uint16_t kColorStatus = 0x3DA;
 inline constexpr uint16_t kAttributeController = 0x3C0;  // index and data, by flip-flop
 inline constexpr uint16_t kAttributeRead = 0x3C1;        // VGA: reads the data
+// The VGA's and MCGA's colour table (DAC).
+inline constexpr uint16_t kDacMask = 0x3C6;
+inline constexpr uint16_t kDacReadIndex = 0x3C7;  // reads the DAC's state
+inline constexpr uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr uint16_t kDacData = 0x3C9;  // red, green, blue in turn
 inline constexpr uint16_t kFirst = 0x3B0;
 inline constexpr uint16_t kLast = 0x3DF;
 // From a CRT controller base (0040h:0063h) to its neighbours.
@@ -140,6 +146,9 @@ class VideoAdapter : public VideoWriteObserver {
   uint8_t crtc_register(int index) const { return crtc_[static_cast<size_t>(index)]; }
   void set_crtc_register(int index, uint8_t value) { crtc_[static_cast<size_t>(index)] = value; }
   uint8_t attribute_register(int index) const { return attribute_[static_cast<size_t>(index)]; }
+  // A colour table entry: red, green, blue, 6 bits each.
+  std::array<uint8_t, 3> dac_color(uint8_t index) const { return dac_[index]; }
+  void set_dac_color(uint8_t index, const std::array<uint8_t, 3>& rgb) { dac_[index] = rgb; }
   uint8_t mode_control() const { return mode_control_; }
   uint8_t color_select() const { return color_select_; }
   uint16_t start_address() const;   // in character cells (words) for text modes
@@ -161,6 +170,9 @@ class VideoAdapter : public VideoWriteObserver {
   void WriteModeControl(uint8_t value);
   void WriteAttribute(uint8_t value);
   bool HasUnmodelledPort(uint16_t port) const;
+  bool HasDac() const { return type_ == AdapterType::kVga || type_ == AdapterType::kMcga; }
+  std::optional<uint8_t> ReadDac(uint16_t port);
+  bool WriteDac(uint16_t port, uint8_t value);
   uint8_t Unmodelled(uint16_t port);
 
   AdapterType type_;
@@ -175,6 +187,12 @@ class VideoAdapter : public VideoWriteObserver {
   uint8_t attribute_index_ = 0;
   bool attribute_flip_flop_ = false;  // false: the next write to 3C0h is an index
   uint64_t snow_writes_ = 0;
+  std::array<std::array<uint8_t, 3>, 256> dac_{};
+  uint8_t dac_mask_ = 0xFF;
+  uint8_t dac_read_index_ = 0;
+  uint8_t dac_write_index_ = 0;
+  uint8_t dac_component_ = 0;
+  bool dac_reading_ = false;
   std::function<void(uint16_t port)> unmodelled_;
 };
 

@@ -1,0 +1,258 @@
+// INT 10h, function by function, on each adapter: a function its BIOS has answers, one it
+// lacks returns every register as it went in. One row per function, one column per
+// adapter (MDA, CGA, EGA, EGA on a monochrome display, VGA, MCGA).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "tests/bios/video_test_support.h"
+
+namespace pc {
+namespace {
+
+using testing::VideoMachine;
+
+constexpr std::array<AdapterType, 6> kAdapters{AdapterType::kMda,      AdapterType::kCga,
+                                               AdapterType::kEgaColor, AdapterType::kEgaMono,
+                                               AdapterType::kVga,      AdapterType::kMcga};
+constexpr uint16_t kBuffer = 0x3000;  // ES for functions with a buffer
+
+enum Has : bool { n = false, Y = true };
+
+struct AuditRow {
+  const char* function;
+  uint16_t ax, bx, cx, dx;
+  // Did the call answer? Sees the machine after the call and the registers it went in with.
+  std::function<bool(VideoMachine&, const Registers& in)> answered;
+  std::array<Has, 6> has;  // MDA CGA EGA EGA-mono VGA MCGA
+};
+
+bool Same(const Registers& a, const Registers& b) {
+  return a.ax == b.ax && a.bx == b.bx && a.cx == b.cx && a.dx == b.dx && a.si == b.si &&
+         a.di == b.di && a.bp == b.bp && a.ds == b.ds && a.es == b.es;
+}
+
+bool AlIs(VideoMachine& pc, uint8_t al) {
+  return pc.r().al() == al;
+}
+
+const AuditRow kRows[] = {
+    {"0Fh mode",
+     0x0F00,
+     0,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().ah() == 80; },
+     {Y, Y, Y, Y, Y, Y}},
+    {"03h cursor",
+     0x0300,
+     0,
+     0xFFFF,
+     0xFFFF,
+     [](VideoMachine& pc, const Registers&) { return pc.r().dx == 0 && pc.r().cx != 0xFFFF; },
+     {Y, Y, Y, Y, Y, Y}},
+    {"08h read character",
+     0x0800,
+     0,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().ax == 0x0720; },
+     {Y, Y, Y, Y, Y, Y}},
+    {"13h write string, cursor moved",
+     0x1301,
+     0x0007,
+     3,
+     0x0000,
+     [](VideoMachine& pc, const Registers&) { return pc.CursorOf(0) == 0x0003; },
+     {Y, Y, Y, Y, Y, Y}},
+    {"10h/00h set palette register",
+     0x1000,
+     0x3F01,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.m.video().attribute_register(1) == 0x3F; },
+     {n, n, Y, Y, Y, n}},
+    {"10h/03h blink off",
+     0x1003,
+     0x0000,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) {
+       return (pc.Bda(bda::kModeControl) & mode_control::kBlink) == 0;
+     },
+     {n, n, Y, Y, Y, Y}},
+    {"10h/07h read palette register",
+     0x1007,
+     0xEE01,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().bh() != 0xEE; },
+     {n, n, n, n, Y, n}},
+    {"10h/08h read overscan",
+     0x1008,
+     0xEE00,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().bh() != 0xEE; },
+     {n, n, n, n, Y, n}},
+    {"10h/15h read colour",
+     0x1015,
+     0x0001,
+     0xEEEE,
+     0xEEEE,
+     [](VideoMachine& pc, const Registers&) { return pc.r().cx == 0x002A && pc.r().dh() == 0; },
+     {n, n, n, n, Y, Y}},
+    {"10h/19h read pel mask",
+     0x1019,
+     0x00EE,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().bl() == 0xFF; },
+     {n, n, n, n, Y, n}},
+    {"10h/1Ah read colour page",
+     0x101A,
+     0xEEEE,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().bx == 0; },
+     {n, n, n, n, Y, n}},
+    {"11h/30h font information",
+     0x1130,
+     0x0000,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().cx == pc.BdaWord(bda::kCharHeight); },
+     {n, n, Y, Y, Y, Y}},
+    {"12h/10h EGA information",
+     0x1200,
+     0x0010,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return pc.r().bl() == 0x03; },
+     {n, n, Y, Y, Y, n}},
+    {"1Ah/00h display combination",
+     0x1A00,
+     0,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return AlIs(pc, 0x1A); },
+     {n, n, n, n, Y, Y}},
+    {"1Bh state information",
+     0x1B00,
+     0,
+     0,
+     0,
+     [](VideoMachine& pc, const Registers&) { return AlIs(pc, 0x1B); },
+     {n, n, n, n, Y, Y}},
+    {"14h (no such function)",
+     0x1400,
+     0x1234,
+     0x5678,
+     0x9ABC,
+     [](VideoMachine&, const Registers&) { return false; },
+     {n, n, n, n, n, n}},
+};
+
+TEST(VideoFunctionAudit, EachAdapterAnswersTheFunctionsItsBiosHas) {
+  for (const AuditRow& row : kRows) {
+    for (size_t a = 0; a < kAdapters.size(); ++a) {
+      SCOPED_TRACE(std::string(row.function) + " on " + AdapterName(kAdapters[a]));
+      VideoMachine pc(kAdapters[a]);
+      Registers& r = pc.r();
+      r.ax = row.ax;
+      r.bx = row.bx;
+      r.cx = row.cx;
+      r.dx = row.dx;
+      r.es = kBuffer;
+      r.bp = 0;
+      r.di = 0;
+      const Registers in = r;
+      pc.Int(testing::kVideoInt);
+      if (row.has[a]) {
+        EXPECT_TRUE(row.answered(pc, in));
+      } else {
+        EXPECT_TRUE(Same(r, in)) << "registers changed by a function this BIOS lacks";
+      }
+    }
+  }
+}
+
+// 1Bh fills its 64 bytes with the state of the mode on display and a pointer to the
+// table of what the BIOS supports.
+TEST(VideoFunctionAudit, StateInformationDescribesTheModeOnDisplay) {
+  struct Case {
+    AdapterType adapter;
+    uint8_t mode;
+    uint8_t rows;
+    uint16_t colors;
+    uint8_t scan_code;
+  };
+  for (const Case c :
+       {Case{AdapterType::kVga, 0x03, 25, 16, 2}, Case{AdapterType::kVga, 0x07, 25, 0, 2},
+        Case{AdapterType::kVga, 0x13, 25, 256, 2}, Case{AdapterType::kMcga, 0x03, 25, 16, 2}}) {
+    SCOPED_TRACE(AdapterName(c.adapter) + " mode " + std::to_string(c.mode));
+    VideoMachine pc(c.adapter);
+    pc.SetMode(c.mode);
+    pc.SetCursor(0, 5, 7);
+    Registers& r = pc.r();
+    r.ax = 0x1B00;
+    r.bx = 0;
+    r.es = kBuffer;
+    r.di = 0x0010;
+    pc.Int(testing::kVideoInt);
+    ASSERT_EQ(r.al(), 0x1B);
+    Memory& mem = pc.m.memory();
+    const FarPtr at(kBuffer, 0x0010);
+    EXPECT_EQ(mem.ReadByte(at + 0x04), c.mode);
+    EXPECT_EQ(mem.ReadWord(at + 0x05), pc.BdaWord(bda::kColumns));
+    EXPECT_EQ(mem.ReadWord(at + 0x0B), 0x0507);
+    EXPECT_EQ(mem.ReadWord(at + 0x1E), pc.BdaWord(bda::kCrtcBase));
+    EXPECT_EQ(mem.ReadByte(at + 0x22), c.rows);
+    EXPECT_EQ(mem.ReadWord(at + 0x27), c.colors);
+    EXPECT_EQ(mem.ReadByte(at + 0x2A), c.scan_code);
+    EXPECT_EQ(mem.ReadByte(at + 0x25), c.adapter == AdapterType::kVga ? 0x08 : 0x0C);
+    const FarPtr table = mem.ReadFarPtr(at);
+    const uint8_t modes_0_7 = mem.ReadByte(table);
+    EXPECT_EQ((modes_0_7 >> 3) & 1, 1) << "mode 3 listed";
+    EXPECT_EQ((mem.ReadByte(table + 2) >> 3) & 1, 1) << "mode 13h listed";
+  }
+}
+
+// The colour table: what 10h/12h set, 15h/17h read back, through the same ports a
+// program would use; 1Bh sums to gray.
+TEST(VideoFunctionAudit, TheColourTableKeepsWhatIsSet) {
+  for (const AdapterType adapter : {AdapterType::kVga, AdapterType::kMcga}) {
+    SCOPED_TRACE(AdapterName(adapter));
+    VideoMachine pc(adapter);
+    Registers& r = pc.r();
+    pc.Video(0x1010, 0x0005, 0x2211, 0x3300);  // red 33h, green 22h, blue 11h
+    pc.Video(0x1015, 0x0005);
+    EXPECT_EQ(r.dh(), 0x33);
+    EXPECT_EQ(r.ch(), 0x22);
+    EXPECT_EQ(r.cl(), 0x11);
+    const std::array<uint8_t, 6> block{1, 2, 3, 60, 50, 40};
+    pc.m.memory().PokeBlock(FarPtr(kBuffer, 0).Linear(), block);
+    r.es = kBuffer;
+    pc.Video(0x1012, 0x0040, 2, 0);
+    r.es = kBuffer;
+    pc.Video(0x1017, 0x0040, 2, 0x0010);
+    for (size_t i = 0; i < block.size(); ++i) {
+      EXPECT_EQ(pc.m.memory().Peek(FarPtr(kBuffer, static_cast<uint16_t>(0x10 + i)).Linear()),
+                block[i]);
+    }
+    pc.Video(0x101B, 0x0041, 1);
+    pc.Video(0x1015, 0x0041);
+    EXPECT_EQ(r.dh(), r.ch());
+    EXPECT_EQ(r.ch(), r.cl());
+    EXPECT_EQ(r.dh(), (30 * 60 + 59 * 50 + 11 * 40 + 50) / 100);
+    // A program reading the colour back itself sees the same.
+    pc.m.cpu().Out(video_port::kDacReadIndex, 0x05);
+    EXPECT_EQ(pc.m.cpu().In(video_port::kDacData), 0x33);
+    EXPECT_TRUE(pc.m.notes().all().empty());
+  }
+}
+
+}  // namespace
+}  // namespace pc
