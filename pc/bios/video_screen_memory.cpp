@@ -18,6 +18,9 @@ constexpr uint16_t kCgaBytesPerLine = 80;
 constexpr int kDotsPerColumn = 8;
 constexpr int kBitsPerByte = 8;
 constexpr uint8_t kXorDot = 0x80;  // colour bit 7: combine the dot by exclusive or
+// The 640x480 two-colour mode keeps one bit a dot in a single plane, lines one after
+// another: its memory is the whole picture.
+constexpr uint8_t kTwoColor480Mode = 0x11;
 }  // namespace
 
 bool ScreenMemory::AvoidsSnow() const {
@@ -144,7 +147,8 @@ void ScreenMemory::Scroll(uint8_t page, Window w, int lines, ScrollDirection dir
 }
 
 std::optional<uint32_t> ScreenMemory::DotByte(int x, int y, int& shift, uint8_t& mask) const {
-  if (!GraphicsRows()) return std::nullopt;
+  const bool single_plane = s_.info != nullptr && s_.info->mode == kTwoColor480Mode;
+  if (!GraphicsRows() && !single_plane) return std::nullopt;
   const int width = s_.cols * kDotsPerColumn;
   if (x < 0 || y < 0 || x >= width || y >= s_.info->scan_lines) return std::nullopt;
   const int bits = s_.info->bits_per_dot;
@@ -156,6 +160,7 @@ std::optional<uint32_t> ScreenMemory::DotByte(int x, int y, int& shift, uint8_t&
   const int dots_per_byte = kBitsPerByte / bits;
   shift = (dots_per_byte - 1 - x % dots_per_byte) * bits;
   mask = static_cast<uint8_t>((1 << bits) - 1);
+  if (single_plane) return static_cast<uint32_t>((y * width + x) / dots_per_byte);
   return static_cast<uint32_t>((y & 1) * kCgaOddBank + (y >> 1) * kCgaBytesPerLine +
                                x / dots_per_byte);
 }

@@ -46,7 +46,8 @@ class ScreenMemory {
   // graphics with the byte `fill`. The window is clipped to the screen first.
   void Scroll(uint8_t page, Window window, int lines, ScrollDirection direction, uint8_t fill);
 
-  // Dots in the CGA-layout and 256-colour modes; false where the mode has none.
+  // Dots in the CGA-layout, 256-colour and 640x480 two-colour modes; false where the
+  // mode has none the BIOS keeps (or off the screen).
   bool WriteDot(int x, int y, uint8_t color);
   std::optional<uint8_t> ReadDot(int x, int y);
 

@@ -362,9 +362,9 @@ TEST(VideoFunctionAudit, WriteStringOnEveryTextMode) {
   }
 }
 
-// 0Ch and 0Dh in the CGA-layout and 256-colour modes: a dot reads back as written (the
-// colour cut to the mode's bits), its neighbours and the other bank keep theirs, bit 7 of
-// AL combines by exclusive or where a dot has fewer than 8 bits, and a dot off the screen
+// 0Ch and 0Dh in the CGA-layout, 640x480 two-colour and 256-colour modes: a dot reads back as
+// written (the colour cut to the mode's bits), its neighbours and the other bank keep theirs, bit 7
+// of AL combines by exclusive or where a dot has fewer than 8 bits, and a dot off the screen
 // changes nothing. Coordinates below 0 count back from the far edge; kPast is one past it.
 TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
   constexpr int kPast = 0x10000;
@@ -400,7 +400,7 @@ TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
        true},
   };
   for (const AdapterType adapter : kAdapters) {
-    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x13}) {
+    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x11, 0x13}) {
       const video::ModeInfo* info = video::FindMode(adapter, mode);
       if (info == nullptr) continue;
       const int width = info->cols * 8;
