@@ -147,7 +147,7 @@ class Mode {
     if (first != "CON" && first != "CON:") Invalid(first);
     bool rows_given = false;
     // CON LINES=n COLS=n: the '=' separates words like a blank.
-    for (size_t i = 1; i < args_.size(); ++i) {
+    for (size_t i = 1; i < args_.size(); i += 2) {
       const std::string& key = args_[i];
       if ((key != "LINES" && key != "COLS") || i + 1 >= args_.size()) Invalid(key);
       const auto value = ParseNumber(args_[i + 1], kMaxNumber);
@@ -165,7 +165,6 @@ class Mode {
         q.mode = *value == kCols80 ? (bw ? kBw80 : kCo80) : (bw ? kBw40 : kCo40);
       }
       q.what = key + "=" + args_[i + 1];
-      ++i;
     }
     if (!q.mode && !q.rows) Invalid(first);
     // COLS alone keeps the rows there are.
