@@ -45,7 +45,6 @@ constexpr size_t kByteValues = 256;
 // No console font comes near this; a bigger file is not a font.
 constexpr size_t kMaxFileBytes = 8u << 20;
 constexpr size_t kMaxGlyphs = 65536;
-constexpr int kBitsPerByte = PsfFont::kBitsPerByte;
 
 uint32_t Le32(std::span<const uint8_t> b, size_t at) {
   return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
