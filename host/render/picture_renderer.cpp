@@ -32,7 +32,7 @@ unsigned AnsiColour(size_t index) {
   return static_cast<unsigned>(((index & 1u) << 2) | (index & 2u) | ((index >> 2) & 1u));
 }
 
-size_t NearestPaletteIndex(Rgb24 c) {
+size_t NearestOf16(Rgb24 c) {
   size_t best = 0;
   int best_distance = std::numeric_limits<int>::max();
   for (size_t i = 0; i < palette::kCga.size(); ++i) {
@@ -47,6 +47,30 @@ size_t NearestPaletteIndex(Rgb24 c) {
     }
   }
   return best;
+}
+
+// The nearest of the 16 for every colour, at 5 bits a component, worked out once.
+constexpr int kLevelBits = 5;
+constexpr int kLevelShift = 8 - kLevelBits;
+constexpr int kLevels = 1 << kLevelBits;
+
+size_t NearestPaletteIndex(Rgb24 c) {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(kLevels * kLevels * kLevels);
+    const int half = 1 << (kLevelShift - 1);
+    auto at = [half](int level) { return static_cast<uint8_t>((level << kLevelShift) | half); };
+    for (int r = 0; r < kLevels; ++r) {
+      for (int g = 0; g < kLevels; ++g) {
+        for (int b = 0; b < kLevels; ++b) {
+          t[static_cast<size_t>((r * kLevels + g) * kLevels + b)] =
+              static_cast<uint8_t>(NearestOf16({at(r), at(g), at(b)}));
+        }
+      }
+    }
+    return t;
+  }();
+  return table[static_cast<size_t>(
+      (((c.r >> kLevelShift) * kLevels) + (c.g >> kLevelShift)) * kLevels + (c.b >> kLevelShift))];
 }
 
 void AppendColour(Rgb24 c, bool background, ColourDepth depth, std::string& out) {
@@ -181,6 +205,14 @@ std::string PictureRenderer::Standalone(const DisplayedPicture& picture, CellAre
 void PictureRenderer::Render(const DisplayedPicture& picture, CellArea area, std::string& out) {
   if (!Drawable(picture, area)) return;
   const bool full = !valid_ || area != area_;
+  // The same picture on the same cells: nothing to scale or compare (the common case of a
+  // program waiting for a key).
+  if (!full && picture.pixels == drawn_pixels_ && picture.colours == drawn_colours_ &&
+      std::find(stale_rows_.begin(), stale_rows_.end(), true) == stale_rows_.end()) {
+    return;
+  }
+  drawn_pixels_ = picture.pixels;
+  drawn_colours_ = picture.colours;
   if (full) {
     out.append(kResetAndClear);
     out.append(kHideCursor);

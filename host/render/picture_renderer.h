@@ -5,6 +5,7 @@
 // renderer it keeps a shadow of what the terminal shows and writes only changed cells.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ class PictureRenderer {
   std::vector<Cell> shadow_;
   std::vector<bool> stale_rows_;
   std::vector<Cell> next_;  // this frame's cells, kept to spare an allocation a frame
+  // The picture last drawn.
+  std::vector<uint8_t> drawn_pixels_;
+  std::array<Rgb24, DisplayedPicture::kColours> drawn_colours_{};
   std::optional<Pen> pen_;
   std::optional<TerminalPosition> at_;
 };

@@ -1,5 +1,9 @@
 #include "pc/video/picture_decoder.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "pc/video/cga_palette.h"
@@ -19,7 +23,6 @@ constexpr int kBitsPerByte = 8;
 constexpr int kDotsPerColumn = 8;
 constexpr int kCgaLines = 200;
 constexpr uint32_t kCgaBankSize = 0x2000;  // even scan lines, then odd ones
-constexpr uint32_t kCgaMemory = 2 * kCgaBankSize;
 constexpr uint32_t kCgaBytesPerLine = 80;
 constexpr uint32_t kGraphicsWindow = 0x10000;
 // Mode 13h chains the four planes: one start address step is four dots.
@@ -52,10 +55,60 @@ constexpr uint8_t kFull = 0xFF;
 constexpr uint8_t kTwoThirds = 0xAA;
 constexpr uint8_t kOneThird = 0x55;
 
-std::vector<uint8_t> ReadWindow(const Memory& memory, uint16_t segment, uint32_t size) {
+void CopyOut(const Memory& memory, uint32_t linear, uint32_t length, uint8_t* out) {
+  if (length == 0) return;
+  if (const uint8_t* plain = memory.PlainReadable(linear, length)) {
+    std::memcpy(out, plain, length);
+  } else {
+    memory.PeekBlock(LinearAddress(linear), std::span(out, length));
+  }
+}
+
+// `size` bytes of video memory from `base`, turned so that they begin at `start`: the CRT
+// controller's address counter wraps inside them.
+std::vector<uint8_t> ReadFrom(const Memory& memory, uint32_t base, uint32_t size, uint32_t start) {
   std::vector<uint8_t> bytes(size);
-  memory.PeekBlock(FarPtr(segment, 0).Linear(), bytes);
+  start %= size;
+  CopyOut(memory, base + start, size - start, bytes.data());
+  CopyOut(memory, base, start, bytes.data() + (size - start));
   return bytes;
+}
+
+uint32_t Linear(uint16_t segment) {
+  return FarPtr(segment, 0).Linear().value();
+}
+
+// A byte's dots, leftmost first, for every byte value: 8 of 1 bit or 4 of 2 bits.
+template <int kBits>
+const std::array<std::array<uint8_t, kBitsPerByte / kBits>, 256>& DotsOfByte() {
+  static const auto table = [] {
+    constexpr int kDots = kBitsPerByte / kBits;
+    std::array<std::array<uint8_t, kDots>, 256> t{};
+    for (size_t byte = 0; byte < t.size(); ++byte) {
+      for (int dot = 0; dot < kDots; ++dot) {
+        t[byte][static_cast<size_t>(dot)] =
+            static_cast<uint8_t>((byte >> ((kDots - 1 - dot) * kBits)) & ((1 << kBits) - 1));
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Spreads `count` bytes into their dots at `out`; returns the end of what was written.
+uint8_t* Unpack(const uint8_t* bytes, size_t count, int bits, uint8_t* out) {
+  if (bits == 1) {
+    const auto& table = DotsOfByte<1>();
+    for (size_t i = 0; i < count; ++i, out += kBitsPerByte) {
+      std::memcpy(out, table[bytes[i]].data(), kBitsPerByte);
+    }
+  } else {
+    const auto& table = DotsOfByte<2>();
+    constexpr size_t kDots = kBitsPerByte / 2;
+    for (size_t i = 0; i < count; ++i, out += kDots)
+      std::memcpy(out, table[bytes[i]].data(), kDots);
+  }
+  return out;
 }
 
 Rgb24 DacColour(const VideoAdapter& adapter, uint8_t index) {
@@ -113,19 +166,14 @@ void DecodeCga(const VideoAdapter& adapter, const Memory& memory, DisplayedPictu
   p.width = static_cast<int>(kCgaBytesPerLine) * dots_per_byte;
   p.height = kCgaLines;
   p.pixels.resize(static_cast<size_t>(p.width * p.height));
-  const std::vector<uint8_t> bytes =
-      ReadWindow(memory, video_memory::kColorTextSegment, kCgaMemory);
+  const uint32_t base = Linear(video_memory::kColorTextSegment);
   const uint32_t start = adapter.start_address() * kCgaBytesPerAddress;
+  const std::vector<uint8_t> banks[] = {ReadFrom(memory, base, kCgaBankSize, start),
+                                        ReadFrom(memory, base + kCgaBankSize, kCgaBankSize, start)};
+  uint8_t* out = p.pixels.data();
   for (int y = 0; y < p.height; ++y) {
-    const uint32_t bank = static_cast<uint32_t>(y & 1) * kCgaBankSize;
-    const uint32_t line = start + static_cast<uint32_t>(y >> 1) * kCgaBytesPerLine;
-    for (int x = 0; x < p.width; ++x) {
-      const uint32_t offset =
-          bank + (line + static_cast<uint32_t>(x / dots_per_byte)) % kCgaBankSize;
-      const int shift = (dots_per_byte - 1 - x % dots_per_byte) * bits;
-      p.pixels[static_cast<size_t>(y * p.width + x)] =
-          static_cast<uint8_t>((bytes[offset] >> shift) & mask);
-    }
+    const uint8_t* line = banks[y & 1].data() + static_cast<uint32_t>(y >> 1) * kCgaBytesPerLine;
+    out = Unpack(line, kCgaBytesPerLine, bits, out);
   }
   if (adapter.IsEgaOrBetter()) {
     for (int i = 0; i <= mask; ++i) {
@@ -142,14 +190,12 @@ void Decode256(const VideoAdapter& adapter, const Memory& memory, DisplayedPictu
   p.width = mode.cols * kDotsPerColumn;
   p.height = mode.scan_lines;
   p.pixels.resize(static_cast<size_t>(p.width * p.height));
-  const std::vector<uint8_t> bytes =
-      ReadWindow(memory, video_memory::kGraphicsSegment, kGraphicsWindow);
   // The MCGA's 256-colour mode ignores the start address.
   const uint32_t start =
       adapter.type() == AdapterType::kVga ? adapter.start_address() * kChainedBytesPerAddress : 0;
-  for (size_t i = 0; i < p.pixels.size(); ++i) {
-    p.pixels[i] = bytes[(start + i) % kGraphicsWindow];
-  }
+  const std::vector<uint8_t> bytes =
+      ReadFrom(memory, Linear(video_memory::kGraphicsSegment), kGraphicsWindow, start);
+  std::copy_n(bytes.begin(), p.pixels.size(), p.pixels.begin());
   for (int i = 0; i < DisplayedPicture::kColours; ++i) {
     p.colours[static_cast<size_t>(i)] = DacColour(adapter, static_cast<uint8_t>(i));
   }
@@ -161,20 +207,10 @@ void DecodeTwoColour(const VideoAdapter& adapter, const Memory& memory, Displaye
   p.width = mode.cols * kDotsPerColumn;
   p.height = mode.scan_lines;
   p.pixels.resize(static_cast<size_t>(p.width * p.height));
-  const std::vector<uint8_t> bytes =
-      ReadWindow(memory, video_memory::kGraphicsSegment, kGraphicsWindow);
   const uint32_t start = adapter.type() == AdapterType::kVga ? adapter.start_address() : 0;
-  const auto bytes_per_line = static_cast<uint32_t>(mode.cols);
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      const uint32_t offset = (start + static_cast<uint32_t>(y) * bytes_per_line +
-                               static_cast<uint32_t>(x / kBitsPerByte)) %
-                              kGraphicsWindow;
-      const int shift = kBitsPerByte - 1 - x % kBitsPerByte;
-      p.pixels[static_cast<size_t>(y * p.width + x)] =
-          static_cast<uint8_t>((bytes[offset] >> shift) & 1);
-    }
-  }
+  const std::vector<uint8_t> bytes =
+      ReadFrom(memory, Linear(video_memory::kGraphicsSegment), kGraphicsWindow, start);
+  Unpack(bytes.data(), p.pixels.size() / kBitsPerByte, 1, p.pixels.data());
   if (adapter.type() == AdapterType::kVga) {
     for (int i = 0; i < 2; ++i)
       p.colours[static_cast<size_t>(i)] = AttributeColour(adapter, static_cast<uint8_t>(i));
