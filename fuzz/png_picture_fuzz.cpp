@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "host/fonts/psf_font.h"
 #include "host/qview/png_writer.h"
-#include "host/qview/psf_font.h"
 #include "host/qview/screen_raster.h"
 #include "host/render/cell_style.h"
 #include "tests/qview/png_reader.h"
@@ -20,7 +20,7 @@
 namespace {
 
 using pc::qview::IndexedImage;
-using pc::qview::PsfFont;
+using pc::fonts::PsfFont;
 
 constexpr size_t kGlyphs = 256;
 constexpr uint8_t kFirstLineCharacter = 0xC0;
