@@ -305,6 +305,7 @@ inline constexpr uint8_t kGetPsp = 0x51;
 inline constexpr uint8_t kListOfLists = 0x52;
 inline constexpr uint8_t kRename = 0x56;
 inline constexpr uint8_t kExtendedError = 0x59;
+inline constexpr uint8_t kTrueName = 0x60;
 inline constexpr uint8_t kGetPspNew = 0x62;
 inline constexpr uint8_t kAuxInput = 0x03;
 inline constexpr uint8_t kAuxOutput = 0x04;
