@@ -350,6 +350,9 @@ inline constexpr uint8_t kAbsoluteRead = 0x25;
 inline constexpr uint8_t kAbsoluteWrite = 0x26;
 inline constexpr uint8_t kKeepResident = 0x27;
 inline constexpr uint8_t kIdle = 0x28;
+inline constexpr uint8_t kFastConsole = 0x29;  // CON's output of one character, AL
+inline constexpr uint8_t kNetwork = 0x2A;      // the network's critical sections
+inline constexpr uint8_t kMultiplex = 0x2F;    // installation checks of resident parts
 }  // namespace dosvec
 
 // How a process ended, as function 4Dh reports it in AH.
