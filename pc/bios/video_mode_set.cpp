@@ -4,6 +4,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_cursor.h"
+#include "pc/bios/video_palette.h"
 #include "pc/bios/video_services.h"
 #include "pc/machine.h"
 
@@ -126,6 +127,12 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
   }
   if (adapter.IsEgaOrBetter()) {
     WriteAttributeRegister(attribute::kModeRegister, video::AttributeModeFor(adapter.type(), info));
+    const video::PaletteRegisters palette = video::DefaultPalette(adapter.type(), info);
+    for (int i = 0; i < video::kPaletteRegisterCount; ++i) {
+      WriteAttributeRegister(static_cast<uint8_t>(i), palette[static_cast<size_t>(i)]);
+    }
+    WriteAttributeRegister(attribute::kOverscan, 0);
+    WriteAttributeRegister(video::kColourPlaneEnableRegister, video::kAllPlanes);
   }
   if (adapter.HasModeControl() && adapter.HasColorCrtc()) {
     cpu.Out(static_cast<uint16_t>(base + video_port::kColorSelectFromBase), info.palette);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/displayed_picture.h"
 #include "pc/displayed_screen.h"
 #include "pc/memory.h"
 
@@ -149,6 +150,7 @@ class VideoAdapter : public VideoWriteObserver {
   // A colour table entry: red, green, blue, 6 bits each.
   std::array<uint8_t, 3> dac_color(uint8_t index) const { return dac_[index]; }
   void set_dac_color(uint8_t index, const std::array<uint8_t, 3>& rgb) { dac_[index] = rgb; }
+  uint8_t dac_mask() const { return dac_mask_; }
   uint8_t mode_control() const { return mode_control_; }
   uint8_t color_select() const { return color_select_; }
   uint16_t start_address() const;   // in character cells (words) for text modes
@@ -158,6 +160,8 @@ class VideoAdapter : public VideoWriteObserver {
   bool InDisplay() const;  // the beam is drawing: a CGA write now makes snow
 
   DisplayedScreen Displayed() const;
+  // The dots of a graphics mode and their colours; nothing in a text mode.
+  std::optional<DisplayedPicture> Picture() const;
 
   // Bytes written to CGA memory while the beam drew an 80-column text screen (each would
   // make snow on a real CGA). Writes with the video disabled or in other modes make none.
