@@ -18,6 +18,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/displayed_picture.h"
 #include "pc/displayed_screen.h"
 #include "pc/memory.h"
 #include "pc/video/planar_memory.h"
@@ -161,6 +162,7 @@ class VideoAdapter : public VideoWriteObserver, public PageDevice {
   // A colour table entry: red, green, blue, 6 bits each.
   std::array<uint8_t, 3> dac_color(uint8_t index) const { return dac_[index]; }
   void set_dac_color(uint8_t index, const std::array<uint8_t, 3>& rgb) { dac_[index] = rgb; }
+  uint8_t dac_mask() const { return dac_mask_; }
   // The EGA's and VGA's display memory, four planes of 64 KiB, and its registers. A plane
   // byte is the picture's whichever way the CPU reaches it (in the VGA's chained 256-colour
   // mode, dot n is plane n % 4, byte n / 4).
@@ -178,6 +180,8 @@ class VideoAdapter : public VideoWriteObserver, public PageDevice {
   bool InDisplay() const;  // the beam is drawing: a CGA write now makes snow
 
   DisplayedScreen Displayed() const;
+  // The dots of a graphics mode and their colours; nothing in a text mode.
+  std::optional<DisplayedPicture> Picture() const;
 
   // Bytes written to CGA memory while the beam drew an 80-column text screen (each would
   // make snow on a real CGA). Writes with the video disabled or in other modes make none.
