@@ -133,7 +133,7 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
       WriteAttributeRegister(static_cast<uint8_t>(i), palette[static_cast<size_t>(i)]);
     }
     WriteAttributeRegister(attribute::kOverscan, 0);
-    WriteAttributeRegister(video::kColourPlaneEnableRegister, video::kAllPlanes);
+    WriteAttributeRegister(video::kColourPlaneEnableRegister, video::ColourPlanesFor(info));
     ProgramPlanes(info);
   }
   if (adapter.HasModeControl() && adapter.HasColorCrtc()) {
@@ -147,10 +147,11 @@ void VideoServices::ProgramPlanes(const ModeInfo& info) {
   const video::PlaneSetup setup = video::PlaneSetupFor(info);
   video::WriteSequencer(m_, sequencer::kMemoryMode, setup.memory_mode);
   video::WriteSequencer(m_, sequencer::kMapMask, setup.map_mask);
+  constexpr uint8_t kAllPlanes = 0x0F;
   constexpr uint8_t kOpenMask = 0xFF;
   const std::array<uint8_t, graphics::kRegisterCount> values{
-      0x00,     0x00, 0x00, 0x00, 0x00, setup.graphics_mode, setup.miscellaneous, video::kAllPlanes,
-      kOpenMask};
+      0x00,       0x00,     0x00, 0x00, 0x00, setup.graphics_mode, setup.miscellaneous,
+      kAllPlanes, kOpenMask};
   for (uint8_t index = 0; index < graphics::kRegisterCount; ++index) {
     video::WriteGraphics(m_, index, values[index]);
   }
