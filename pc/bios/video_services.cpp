@@ -118,12 +118,12 @@ void VideoServices::VideoCall() {
       break;
     case fn::kWriteDot: {
       const VideoState s = VideoState::Read(m_);
-      ScreenMemory(m_, s).WriteDot(r.cx, r.dx, r.al());
+      ScreenMemory(m_, s).WriteDot(r.cx, r.dx, r.al(), r.bh());
       break;
     }
     case fn::kReadDot: {
       const VideoState s = VideoState::Read(m_);
-      if (const auto dot = ScreenMemory(m_, s).ReadDot(r.cx, r.dx)) r.set_al(*dot);
+      if (const auto dot = ScreenMemory(m_, s).ReadDot(r.cx, r.dx, r.bh())) r.set_al(*dot);
       break;
     }
     case fn::kTeletype:
