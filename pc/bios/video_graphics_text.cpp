@@ -34,13 +34,6 @@ bool GraphicsText::Draws() const {
   return s_.info != nullptr && !s_.text() && (Planar() || screen_.GraphicsRows());
 }
 
-uint16_t GraphicsText::LineStart(uint8_t page, int row, int line, int col) const {
-  if (!Planar()) return screen_.LineOffset(page, row, line, col);
-  // A byte holds eight dots of each plane; pages follow each other.
-  const int y = row * CellHeight() + line;
-  return static_cast<uint16_t>(s_.PageStart(page) + y * s_.cols + col);
-}
-
 void GraphicsText::BeginPlanarWrite(bool xors) {
   WriteSequencer(m_, sequencer::kMapMask, kAllPlanes);
   WriteGraphics(m_, graphics::kDataRotate, xors ? kXorFunction : uint8_t{0});
@@ -173,7 +166,7 @@ void GraphicsText::Write(uint8_t page, int row, int col, uint8_t ch, uint8_t col
     if (row >= s_.rows || !LineOnScreen(row, 0)) break;
     for (int line = 0; line < height && LineOnScreen(row, line); ++line) {
       const uint8_t bits = mem.ReadByte(glyph + static_cast<uint16_t>(line));
-      WriteLine(LineStart(page, row, line, col), bits, color);
+      WriteLine(screen_.LineOffset(page, row, line, col), bits, color);
     }
     ++col;
   }
@@ -188,7 +181,7 @@ uint8_t GraphicsText::Read(uint8_t page, int row, int col) {
   const bool planar = Planar();
   if (planar) BeginPlanarRead();
   for (int line = 0; line < lines && LineOnScreen(row, line); ++line) {
-    cell[static_cast<size_t>(line)] = ReadLine(LineStart(page, row, line, col));
+    cell[static_cast<size_t>(line)] = ReadLine(screen_.LineOffset(page, row, line, col));
   }
   if (planar) EndPlanar();
   Memory& mem = m_.memory();

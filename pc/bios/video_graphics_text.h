@@ -46,7 +46,6 @@ class GraphicsText {
   FarPtr GlyphAt(uint8_t ch) const;
   bool Xors(uint8_t color) const;
   bool Planar() const;
-  uint16_t LineStart(uint8_t page, int row, int line, int col) const;
   void WriteLine(uint16_t offset, uint8_t bits, uint8_t color);
   uint8_t ReadLine(uint16_t offset);
   // Planar modes: the graphics controller set up for drawing (or reading) and put back.

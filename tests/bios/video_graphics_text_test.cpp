@@ -136,7 +136,8 @@ TEST(VideoGraphicsText, TeletypeWrapsAndScrolls) {
     uint8_t mode;
   };
   for (const Case c :
-       {Case{A::kCga, 0x04}, Case{A::kVga, 0x04}, Case{A::kVga, 0x11}, Case{A::kVga, 0x13}}) {
+       {Case{A::kCga, 0x04}, Case{A::kVga, 0x04}, Case{A::kVga, 0x11}, Case{A::kVga, 0x13},
+        Case{A::kVga, 0x12}, Case{A::kEgaColor, 0x10}, Case{A::kEgaColor, 0x0D}}) {
     SCOPED_TRACE(AdapterName(c.adapter) + " mode " + HexByte(c.mode));
     VideoMachine pc(c.adapter);
     pc.SetMode(c.mode);
