@@ -8,9 +8,10 @@ call of each, and the peak memory of each.
 Goals: qview at least 10 times faster over the whole set, at least 5 times faster for a
 single snapshot (in wall time and in CPU time), and below ansilove's peak memory. Both
 write their outputs to the same temporary folder (under DIR when given), so both pay for one
-file system; qview flushes each output to the disk before it is put in place, ansilove does
-not flush. ansilove is installed with apt-get when
-it is missing and this runs as root. Python's standard library only.
+file system. A single snapshot is timed twice: written to a new name each turn and to the
+same name each turn; qview flushes an output to the disk before it replaces an earlier
+file (not when the name is new), ansilove does not flush. ansilove is installed with
+apt-get when it is missing and this runs as root. Python's standard library only.
 """
 
 import argparse
@@ -173,8 +174,15 @@ def main():
         one = files[1 % len(files)]
         single_q = [args.qview, "--png", os.path.join(tmp, "one.png"), one]
         single_a = ansilove_cmd(ansilove, one, os.path.join(tmp, "one-a.png"))
-        t_qview_one, t_ansilove_one = medians_of(
-            [lambda: run(single_q), lambda: run(single_a)], args.repeat)
+        # A new output each turn (qview does not flush a file that replaces nothing), and
+        # the same output replaced each turn (flushed before it takes the earlier one's name).
+        turn = iter(range(10 ** 9))
+        fresh = os.path.join(tmp, "fresh")
+        os.mkdir(fresh)
+        t_qview_new, t_ansilove_new, t_qview_one, t_ansilove_one = medians_of(
+            [lambda: run([args.qview, "--png", os.path.join(fresh, "q%d.png" % next(turn)), one]),
+             lambda: run(ansilove_cmd(ansilove, one, os.path.join(fresh, "a%d.png" % next(turn)))),
+             lambda: run(single_q), lambda: run(single_a)], args.repeat)
 
         mem_q_all = peak_kb(qview_all)
         mem_q_one = peak_kb(single_q)
@@ -191,22 +199,25 @@ def main():
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
     print("snapshots: %d (%d rendered by qview); load average %.1f on %d CPUs; in %s" % (
         n, shown, load, os.cpu_count() or 0, args.tmp or tempfile.gettempdir()))
-    print("%-40s %10s %10s %8s  %s" % ("", "qview", "ansilove", "ratio", "goal"))
+    print("%-46s %10s %10s %8s  %s" % ("", "qview", "ansilove", "ratio", "goal"))
     rows = [
         ("%d snapshots, wall (1 call vs %d)" % (n, n), t_qview_all[0], t_ansilove_all[0], 10),
         ("%d snapshots, CPU" % n, t_qview_all[1], t_ansilove_all[1], 10),
-        ("one snapshot, wall (median of %d)" % args.repeat, t_qview_one[0], t_ansilove_one[0], 5),
-        ("one snapshot, CPU", t_qview_one[1], t_ansilove_one[1], 5),
+        ("one snapshot, new output, wall (median of %d)" % args.repeat, t_qview_new[0],
+         t_ansilove_new[0], 5),
+        ("one snapshot, new output, CPU", t_qview_new[1], t_ansilove_new[1], 5),
+        ("one snapshot, replacing, wall", t_qview_one[0], t_ansilove_one[0], 5),
+        ("one snapshot, replacing, CPU", t_qview_one[1], t_ansilove_one[1], 5),
     ]
     for label, ours_t, theirs_t, goal in rows:
         r = ratio(theirs_t, ours_t)
         unit, scale = ("s", 1) if ours_t >= 0.1 or theirs_t >= 1 else ("ms", 1e3)
-        print("%-40s %8.2f%-2s %8.2f%-2s %7.1fx  >= %dx %s" % (
+        print("%-46s %8.2f%-2s %8.2f%-2s %7.1fx  >= %dx %s" % (
             label, ours_t * scale, unit, theirs_t * scale, unit, r, goal, verdict(r, goal)))
-    print("%-40s %8.1fMB %8.1fMB %8s  below: %s" % (
+    print("%-46s %8.1fMB %8.1fMB %8s  below: %s" % (
         "peak memory, one snapshot", mem_q_one / 1024, mem_a_one / 1024, "",
         "met" if mem_q_one < mem_a_one else "MISSED"))
-    print("%-40s %8.1fMB %10s %8s  below: %s" % (
+    print("%-46s %8.1fMB %10s %8s  below: %s" % (
         "peak memory, %d in one call" % n, mem_q_all / 1024, "", "",
         "met" if mem_q_all < mem_a_one else "MISSED"))
 

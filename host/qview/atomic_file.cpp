@@ -30,6 +30,11 @@ fs::path ShortTemporaryName(const fs::path& folder) {
   return folder / (".qv-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
 }
 
+// Errors of link() that mean the file system has no hard links.
+bool NoHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 // Errors that mean the file system (or the kernel) has no unnamed files.
 bool NoUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
@@ -76,6 +81,7 @@ void AtomicOutput::Write(std::span<const uint8_t> bytes) {
 }
 
 int AtomicOutput::LinkAs(const fs::path& name) const {
+  if (!unnamed()) return link(temp_name_.c_str(), name.c_str()) == 0 ? 0 : errno;
   // linkat(AT_EMPTY_PATH) needs a privilege; the descriptor's /proc link does not.
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -83,20 +89,36 @@ int AtomicOutput::LinkAs(const fs::path& name) const {
   return linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
+void AtomicOutput::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) throw OutputError(Reason(target_, "write", errno));
+}
+
 void AtomicOutput::Commit() {
-  // The bytes reach the disk before any name does, so that after a crash of the system the
-  // name holds the earlier file or the whole new one. The folder is not flushed: that
-  // would only make the new name itself last sooner, at the cost of a second wait.
-  if (fsync(fd_) != 0) throw OutputError(Reason(target_, "write", errno));
+  // A named temporary is closed first, where a network file system reports late errors.
+  if (!unnamed()) Close();
+  // A target not there yet gets the file as it is: the link fails rather than replace a
+  // file that appeared meanwhile. Nothing was there to lose, so the bytes are not flushed
+  // first: after a crash of the system the new name may be missing or hold less, as for
+  // any file written without a flush, but no earlier file is harmed.
+  const int error = LinkAs(target_);
+  if (error == 0) {
+    if (unnamed()) Close();
+    Discard();
+    return;
+  }
+  // A file system without hard links takes the rename below, as a replacement does.
+  if (error != EEXIST && (unnamed() || !NoHardLinks(error))) {
+    throw OutputError(Reason(target_, "create", error));
+  }
+  // Replacing a file: its bytes reach the disk before the new one takes its name, so that
+  // after a crash of the system the name holds the earlier file or the whole new one. The
+  // folder is not flushed: that would only make the new name itself last sooner, at the
+  // cost of a second wait.
   if (unnamed()) {
-    // A target not there yet gets the file's first name directly: nothing to clean up.
-    const int error = LinkAs(target_);
-    if (error == 0) {
-      Discard();
-      return;
-    }
-    if (error != EEXIST) throw OutputError(Reason(target_, "create", error));
-    // Replacing a file: a short name first, then the rename that swaps it in.
+    if (fsync(fd_) != 0) throw OutputError(Reason(target_, "write", errno));
+    // A short name first, then the rename that swaps it in.
     for (int attempt = 0; attempt < kNameAttempts && temp_name_.empty(); ++attempt) {
       const fs::path name = ShortTemporaryName(folder_);
       const int link_error = LinkAs(name);
@@ -107,16 +129,24 @@ void AtomicOutput::Commit() {
       }
     }
     if (temp_name_.empty()) throw OutputError(Reason(target_, "create", EEXIST));
-  }
-  if (close(fd_) != 0) {
-    fd_ = -1;
+    Close();
+  } else if (!FlushNamed()) {
     throw OutputError(Reason(target_, "write", errno));
   }
-  fd_ = -1;
   if (std::rename(temp_name_.c_str(), target_.c_str()) != 0) {
     throw OutputError(Reason(target_, "replace", errno));
   }
   temp_name_.clear();
+}
+
+bool AtomicOutput::FlushNamed() const {
+  const int fd = open(temp_name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = fsync(fd) == 0;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return flushed;
 }
 
 void WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes) {

@@ -1,9 +1,11 @@
 // Output files appear whole or not at all. The bytes go to a file with no name in the
-// target's folder (O_TMPFILE), which is flushed to the disk and only then linked in and
-// renamed over the target; a process killed on the way leaves nothing behind, and after a
-// crash of the system the target is the whole new file or what was there before (the
-// folder is not flushed, so the new name may not have reached the disk). Where the file
-// system has no unnamed files, a short hidden name stands in for it.
+// target's folder (O_TMPFILE), which is linked in as the target when there is none yet,
+// or else flushed to the disk and only then renamed over the target. A process killed on
+// the way leaves nothing behind, and after a crash of the system a replaced target is the
+// whole new file or what was there before (the folder is not flushed, so the new name may
+// not have reached the disk). A new target is not flushed: there was nothing to lose, and
+// after a crash it may be missing or cut short, like any file written without a flush.
+// Where the file system has no unnamed files, a short hidden name stands in for it.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +34,16 @@ class AtomicOutput {
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
   void Write(std::span<const uint8_t> bytes);
-  // Flushes the bytes to the disk and then puts the file in the target's place.
+  // Puts the file in the target's place; a file it replaces is kept until the new bytes
+  // are on the disk.
   void Commit();
   bool unnamed() const { return temp_name_.empty(); }
 
  private:
   void Discard();
+  void Close();                                         // throws OutputError
   int LinkAs(const std::filesystem::path& name) const;  // 0, or the errno
+  bool FlushNamed() const;  // the named temporary's bytes to the disk; false with errno
 
   std::filesystem::path target_;
   std::filesystem::path folder_;
