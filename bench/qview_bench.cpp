@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/fonts/cell_fonts.h"
 #include "host/qview/atomic_file.h"
-#include "host/qview/cell_fonts.h"
 #include "host/qview/png_writer.h"
 #include "host/qview/qview_session.h"
 #include "host/qview/screen_raster.h"
@@ -23,6 +23,7 @@ namespace pc::qview {
 namespace {
 
 namespace fs = std::filesystem;
+using fonts::LoadCellFont;
 
 constexpr int kVgaCellLines = 16;
 

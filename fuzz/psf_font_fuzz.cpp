@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "host/qview/psf_font.h"
+#include "host/fonts/psf_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    const pc::qview::PsfFont font = pc::qview::PsfFont::Parse(std::span(data, size));
+    const pc::fonts::PsfFont font = pc::fonts::PsfFont::Parse(std::span(data, size));
     unsigned set = 0;
     for (int byte = 0; byte < 256; ++byte) {
       for (int y = 0; y < font.height(); ++y) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     (void)set;
-  } catch (const pc::qview::FontError&) {
+  } catch (const pc::fonts::FontError&) {
   }
   return 0;
 }

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/fonts/psf_font.h"
 #include "host/qview/html_renderer.h"
 #include "host/qview/png_writer.h"
-#include "host/qview/psf_font.h"
 #include "host/qview/safe_text.h"
 #include "host/qview/screen_raster.h"
 #include "host/render/ansi_renderer.h"
@@ -23,15 +23,15 @@
 namespace {
 
 // An 8x8 font of 256 glyphs whose rows are the glyph's number, built once.
-const pc::qview::PsfFont& Font() {
-  static const pc::qview::PsfFont font = [] {
+const pc::fonts::PsfFont& Font() {
+  static const pc::fonts::PsfFont font = [] {
     constexpr uint8_t kPsf1Magic[] = {0x36, 0x04};
     constexpr int kHeight = 8;
     std::vector<uint8_t> bytes(kPsf1Magic, kPsf1Magic + 2);
     bytes.push_back(0);  // 256 glyphs, no table
     bytes.push_back(kHeight);
     for (int glyph = 0; glyph < 256; ++glyph) bytes.insert(bytes.end(), kHeight, glyph);
-    return pc::qview::PsfFont::Parse(bytes);
+    return pc::fonts::PsfFont::Parse(bytes);
   }();
   return font;
 }

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "host/fonts/cell_fonts.h"
+#include "host/fonts/psf_font.h"
 #include "host/qview/atomic_file.h"
-#include "host/qview/cell_fonts.h"
 #include "host/qview/file_plan.h"
 #include "host/qview/html_renderer.h"
 #include "host/qview/png_writer.h"
-#include "host/qview/psf_font.h"
 #include "host/qview/qview_session.h"
 #include "host/qview/safe_text.h"
 #include "host/qview/screen_raster.h"
@@ -31,6 +31,10 @@
 namespace pc::qview {
 
 namespace fs = std::filesystem;
+using fonts::FontError;
+using fonts::kDefaultFontPath;
+using fonts::LoadCellFont;
+using fonts::LoadPsfFile;
 
 namespace {
 

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/qview/psf_font.h"
+#include "host/fonts/psf_font.h"
 #include "pc/displayed_screen.h"
 #include "pc/video/video_adapter.h"
 
 namespace pc::qview {
+
+using fonts::PsfFont;
 
 // Pixels of 4 bits, row by row, the left pixel of each byte in its high nibble; a row
 // with an odd width ends in a half-used byte.

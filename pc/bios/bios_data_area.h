@@ -66,7 +66,10 @@ constexpr FarPtr At(uint16_t offset) {
 namespace rom {
 inline constexpr uint16_t kSegment = 0xF000;
 inline constexpr FarPtr kCodeArea{0xF000, 0xE000};
-inline constexpr uint16_t kCodeAreaSize = 0x1F00;  // up to the return stub at FF00h
+inline constexpr uint16_t kCodeAreaSize = 0x1A6E;  // up to the graphics characters
+// The first half of the 8x8 font, which the CGA's graphics modes draw characters 00h..7Fh
+// with; programs find it at this address of the PC's ROM.
+inline constexpr FarPtr kGraphicsFont{0xF000, 0xFA6E};
 inline constexpr FarPtr kCompaqId{0xF000, 0xFFEA};
 inline constexpr FarPtr kZenithId{0xFB00, 0x0000};
 inline constexpr FarPtr kDate{0xF000, 0xFFF5};

@@ -1,21 +1,24 @@
 #include "pc/bios/video_fonts.h"
 
+#include <algorithm>
 #include <numeric>
+#include <span>
 #include <vector>
 
+#include "pc/bios/rom_font_glyphs.h"
 #include "pc/bios/video_modes.h"
-#include "pc/memory.h"
 #include "pc/cpu/native.h"
+#include "pc/memory.h"
 
 namespace pc::video {
 
 namespace {
 
-constexpr int kCharacters = 256;
 constexpr uint16_t kUpperHalf = 128 * kCell8;  // the 8x8 font's second half begins here
 // A table of 9-dot replacements is a list of (character, glyph) ended by a 00h byte; the
-// blank fonts need none, so each holds just its end mark.
+// fonts here need none, so each holds just its end mark.
 constexpr uint16_t kReplacementTableSize = 1;
+constexpr uint8_t kReplacementEnd = 0x00;
 
 constexpr uint16_t kOptionRomSegment = 0xC000;
 constexpr uint8_t kOptionRomSignature1 = 0x55;
@@ -32,12 +35,10 @@ constexpr FarPtr kMcgaFonts{0xF000, 0x8000};
 
 struct TableSpec {
   FontTable table;
-  uint16_t size;
+  std::span<const uint8_t> bytes;
 };
 
-constexpr uint16_t GlyphBytes(int height) {
-  return static_cast<uint16_t>(kCharacters * height);
-}
+constexpr std::array<uint8_t, kReplacementTableSize> kNoReplacements = {kReplacementEnd};
 
 size_t Index(FontTable table) {
   return static_cast<size_t>(table) - kFirstRomFontSelector;
@@ -57,39 +58,39 @@ FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
       return rom;
     case AdapterType::kEgaColor:
     case AdapterType::kEgaMono:
-      specs = {{FontTable::k8x8, GlyphBytes(kCell8)},
-               {FontTable::k8x14, GlyphBytes(kCell14)},
-               {FontTable::k9x14Replacements, kReplacementTableSize}};
+      specs = {{FontTable::k8x8, kRomGlyphs8x8},
+               {FontTable::k8x14, kRomGlyphs8x14},
+               {FontTable::k9x14Replacements, kNoReplacements}};
       rom_size = kEgaRomSize;
       break;
     case AdapterType::kVga:
-      specs = {{FontTable::k8x8, GlyphBytes(kCell8)},
-               {FontTable::k8x14, GlyphBytes(kCell14)},
-               {FontTable::k8x16, GlyphBytes(kCell16)},
-               {FontTable::k9x14Replacements, kReplacementTableSize},
-               {FontTable::k9x16Replacements, kReplacementTableSize}};
+      specs = {{FontTable::k8x8, kRomGlyphs8x8},
+               {FontTable::k8x14, kRomGlyphs8x14},
+               {FontTable::k8x16, kRomGlyphs8x16},
+               {FontTable::k9x14Replacements, kNoReplacements},
+               {FontTable::k9x16Replacements, kNoReplacements}};
       rom_size = kVgaRomSize;
       break;
     case AdapterType::kMcga:
-      specs = {{FontTable::k8x8, GlyphBytes(kCell8)}, {FontTable::k8x16, GlyphBytes(kCell16)}};
+      specs = {{FontTable::k8x8, kRomGlyphs8x8}, {FontTable::k8x16, kRomGlyphs8x16}};
       segment = kMcgaFonts.segment();
       offset = kMcgaFonts.offset();
       break;
   }
 
-  uint32_t end = offset;
+  // The tables one after another, from `offset` on.
+  std::vector<uint8_t> tables;
   for (const TableSpec& layout : specs) {
-    rom.tables_[Index(layout.table)] = FarPtr(segment, static_cast<uint16_t>(end));
-    end += layout.size;
+    rom.tables_[Index(layout.table)] =
+        FarPtr(segment, static_cast<uint16_t>(offset + tables.size()));
+    tables.insert(tables.end(), layout.bytes.begin(), layout.bytes.end());
   }
   if (rom.tables_[Index(FontTable::k8x8)]) {
     rom.tables_[Index(FontTable::k8x8Upper)] = *rom.tables_[Index(FontTable::k8x8)] + kUpperHalf;
   }
 
   if (rom_size == 0) {
-    // In the system ROM: blank the tables' bytes.
-    const std::vector<uint8_t> blank(end - offset, 0);
-    memory.PokeBlock(FarPtr(segment, offset).Linear(), blank);
+    memory.PokeBlock(FarPtr(segment, offset).Linear(), tables);
     return rom;
   }
   // An option ROM: signature, size in 512-byte blocks, an entry that returns at once, the
@@ -97,6 +98,7 @@ FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
   const LinearAddress base = FarPtr(segment, 0).Linear();
   memory.SetKind(base, rom_size, PageKind::kRom);
   std::vector<uint8_t> image(rom_size, 0);
+  std::copy(tables.begin(), tables.end(), image.begin() + offset);
   image[0] = kOptionRomSignature1;
   image[1] = kOptionRomSignature2;
   image[kSizeOffset] = static_cast<uint8_t>(rom_size / kOptionRomBlock);

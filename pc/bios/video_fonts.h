@@ -1,6 +1,6 @@
-// The character fonts of the video BIOS ROM. Only the tables' places matter to programs
-// here (INT 10h 1130h hands out pointers, INT 1Fh and 43h point at them); the glyphs
-// themselves are blank, as nothing in this machine draws text into graphics.
+// The character fonts of the video BIOS ROM: 8x8, 8x14 and 8x16 glyphs in code page 437
+// order (rom_font_glyphs.h), at the places INT 10h 1130h hands out and INT 1Fh and 43h
+// point at; the graphics modes draw their characters from them.
 #pragma once
 
 #include <array>

@@ -18,9 +18,6 @@ constexpr uint16_t kCgaBytesPerLine = 80;
 constexpr int kDotsPerColumn = 8;
 constexpr int kBitsPerByte = 8;
 constexpr uint8_t kXorDot = 0x80;  // colour bit 7: combine the dot by exclusive or
-// The 640x480 two-colour mode keeps one bit a dot in a single plane, lines one after
-// another: its memory is the whole picture.
-constexpr uint8_t kTwoColor480Mode = 0x11;
 }  // namespace
 
 bool ScreenMemory::AvoidsSnow() const {
@@ -65,13 +62,19 @@ void ScreenMemory::WriteCells(uint8_t page, int row, int col, uint8_t ch,
   }
 }
 
-bool ScreenMemory::GraphicsRows() const {
-  return s_.info != nullptr &&
-         (s_.info->layout == Layout::kCgaGraphics || s_.info->layout == Layout::kLinear);
+bool ScreenMemory::SinglePlane() const {
+  return s_.info != nullptr && s_.info->mode == kTwoColor480Mode;
 }
 
+bool ScreenMemory::GraphicsRows() const {
+  return s_.info != nullptr && (s_.info->layout == Layout::kCgaGraphics ||
+                                s_.info->layout == Layout::kLinear || SinglePlane());
+}
+
+// A graphics row is as tall as the characters: 0040h:0085h says so where it exists, and a
+// graphics font (INT 10h 1121h..1124h) may change it.
 int ScreenMemory::LinesPerRow() const {
-  return s_.text() ? 1 : s_.info->char_height;
+  return s_.text() ? 1 : s_.char_height;
 }
 
 uint16_t ScreenMemory::BytesPerColumn() const {
@@ -82,10 +85,10 @@ uint16_t ScreenMemory::BytesPerColumn() const {
 
 uint16_t ScreenMemory::LineOffset(uint8_t page, int row, int line, int col) const {
   if (s_.text()) return s_.CellOffset(page, row, col);
-  const int y = row * s_.info->char_height + line;
+  const int y = row * LinesPerRow() + line;
   const int x_byte = col * BytesPerColumn();
-  if (s_.info->layout == Layout::kLinear) {
-    return static_cast<uint16_t>(y * s_.cols * kDotsPerColumn + x_byte);
+  if (s_.info->layout == Layout::kLinear || SinglePlane()) {
+    return static_cast<uint16_t>(y * s_.cols * BytesPerColumn() + x_byte);
   }
   return static_cast<uint16_t>((y & 1) * kCgaOddBank + (y >> 1) * kCgaBytesPerLine + x_byte);
 }
@@ -147,8 +150,8 @@ void ScreenMemory::Scroll(uint8_t page, Window w, int lines, ScrollDirection dir
 }
 
 std::optional<uint32_t> ScreenMemory::DotByte(int x, int y, int& shift, uint8_t& mask) const {
-  const bool single_plane = s_.info != nullptr && s_.info->mode == kTwoColor480Mode;
-  if (!GraphicsRows() && !single_plane) return std::nullopt;
+  const bool single_plane = SinglePlane();
+  if (!GraphicsRows()) return std::nullopt;
   const int width = s_.cols * kDotsPerColumn;
   if (x < 0 || y < 0 || x >= width || y >= s_.info->scan_lines) return std::nullopt;
   const int bits = s_.info->bits_per_dot;

@@ -1,5 +1,6 @@
 // The video BIOS's reads and writes of screen memory: character cells of a text page,
-// window scrolling (text, CGA-layout graphics and 256-colour graphics) and single dots.
+// window scrolling (text, CGA-layout graphics, 256-colour graphics and the 640x480
+// two-colour mode) and single dots.
 // On a CGA in 80-column text the BIOS keeps clear of snow as the PC BIOS does: each
 // character access waits for a horizontal retrace, and a scroll runs in vertical retrace
 // with the picture switched off.
@@ -29,6 +30,9 @@ enum class ScrollDirection : uint8_t { kUp, kDown };
 
 inline constexpr uint8_t kBlank = 0x20;
 inline constexpr uint8_t kNormalAttribute = 0x07;
+// The 640x480 two-colour mode keeps one bit a dot in a single plane, lines one after
+// another: its memory is the whole picture.
+inline constexpr uint8_t kTwoColor480Mode = 0x11;
 
 class ScreenMemory {
  public:
@@ -51,15 +55,22 @@ class ScreenMemory {
   bool WriteDot(int x, int y, uint8_t color);
   std::optional<uint8_t> ReadDot(int x, int y);
 
+  // Graphics modes whose rows of character cells the BIOS reaches byte by byte: the
+  // CGA-layout and 256-colour modes, and the 640x480 two-colour mode's single plane.
+  bool GraphicsRows() const;
+  bool SinglePlane() const;
+  // Where line `line` of a cell's row begins (its first byte in the mode's segment); text
+  // modes give the cell itself.
+  uint16_t LineOffset(uint8_t page, int row, int line, int col) const;
+  // The cell's bytes on one of its lines.
+  uint16_t BytesPerColumn() const;
+
  private:
   bool AvoidsSnow() const;
   void WaitForStatus(uint8_t mask, bool set);
   void WaitForHorizontalRetrace();
   FarPtr At(uint16_t offset) const { return FarPtr(s_.segment(), offset); }
-  bool GraphicsRows() const;
-  uint16_t LineOffset(uint8_t page, int row, int line, int col) const;
   int LinesPerRow() const;
-  uint16_t BytesPerColumn() const;
   void CopyLine(uint16_t from, uint16_t to, uint16_t bytes);
   void FillLine(uint16_t at, uint16_t bytes, uint8_t fill);
   std::optional<uint32_t> DotByte(int x, int y, int& shift, uint8_t& mask) const;

@@ -2,11 +2,14 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data_area.h"
+#include "pc/bios/rom_font_glyphs.h"
 #include "pc/bios/video_cursor.h"
+#include "pc/bios/video_graphics_text.h"
 #include "pc/machine.h"
 
 namespace pc {
 
+using video::GraphicsText;
 using video::ScreenMemory;
 using video::VideoState;
 
@@ -35,6 +38,9 @@ void VideoServices::Install(CodeArea& code) {
   Memory& mem = m_.memory();
   const AdapterType adapter = m_.video().type();
   fonts_ = video::FontRom::Install(mem, adapter);
+  // The system ROM's own characters 00h..7Fh for the CGA's graphics modes.
+  mem.PokeBlock(rom::kGraphicsFont.Linear(),
+                std::span(video::kRomGlyphs8x8).first(video::kGraphicsUpperChars * video::kCell8));
   if (const auto font = fonts_.Table(video::FontTable::k8x8)) {
     mem.WriteFarPtr(video::VectorSlot(vec::kEgaFont), *font);
     mem.WriteFarPtr(video::VectorSlot(vec::kGraphicsChars),
@@ -83,23 +89,30 @@ void VideoServices::VideoCall() {
       break;
     case fn::kReadCharAttr: {
       const VideoState s = VideoState::Read(m_);
+      const uint8_t page = GraphicsPage(s, r.bh());
+      const uint16_t pos = video::ReadCursorPosition(m_, page);
       if (!s.text()) {
-        r.set_al(0);  // no glyph of the blank ROM font differs from a blank cell
+        r.set_al(GraphicsText(m_, s).Read(video::PositionRow(pos), video::PositionCol(pos)));
         break;
       }
-      const uint16_t pos = video::ReadCursorPosition(m_, r.bh());
-      r.ax = ScreenMemory(m_, s).ReadCell(r.bh(), video::PositionRow(pos), video::PositionCol(pos));
+      r.ax = ScreenMemory(m_, s).ReadCell(page, video::PositionRow(pos), video::PositionCol(pos));
       break;
     }
     case fn::kWriteCharAttr:
     case fn::kWriteChar: {
       const VideoState s = VideoState::Read(m_);
-      if (!s.text()) break;  // graphics modes: the blank ROM font draws nothing
-      const uint16_t pos = video::ReadCursorPosition(m_, r.bh());
+      const uint8_t page = GraphicsPage(s, r.bh());
+      const uint16_t pos = video::ReadCursorPosition(m_, page);
+      if (!s.text()) {
+        // Both functions take BL as the colour in graphics.
+        GraphicsText(m_, s).Write(video::PositionRow(pos), video::PositionCol(pos), r.al(), r.bl(),
+                                  r.cx);
+        break;
+      }
       const std::optional<uint8_t> attr =
           r.ah() == fn::kWriteCharAttr ? std::optional<uint8_t>(r.bl()) : std::nullopt;
-      ScreenMemory(m_, s).WriteCells(r.bh(), video::PositionRow(pos), video::PositionCol(pos),
-                                     r.al(), attr, r.cx);
+      ScreenMemory(m_, s).WriteCells(page, video::PositionRow(pos), video::PositionCol(pos), r.al(),
+                                     attr, r.cx);
       break;
     }
     case fn::kSetColorPalette:
@@ -209,9 +222,16 @@ void VideoServices::Scroll(video::ScrollDirection direction) {
   ScreenMemory(m_, s).Scroll(s.active_page, window, r.al(), direction, r.bh());
 }
 
+uint8_t VideoServices::GraphicsPage(const VideoState& s, uint8_t page) const {
+  if (s.text()) return page;
+  // Graphics modes of one page draw there whatever BH says.
+  return s.pages() > 1 ? page : uint8_t{0};
+}
+
 void VideoServices::PutChar(const VideoState& s, uint8_t page, uint8_t ch,
                             std::optional<uint8_t> attr) {
   if (s.info == nullptr) return;
+  page = GraphicsPage(s, page);
   ScreenMemory screen(m_, s);
   const uint16_t pos = video::ReadCursorPosition(m_, page);
   int row = video::PositionRow(pos);
@@ -242,7 +262,12 @@ void VideoServices::PutChar(const VideoState& s, uint8_t page, uint8_t ch,
       line_feed();
       break;
     default:
-      if (s.text()) screen.WriteCells(page, row, col, ch, attr, 1);
+      if (s.text()) {
+        screen.WriteCells(page, row, col, ch, attr, 1);
+      } else {
+        // The teletype draws in BL's colour, the string in its attribute.
+        GraphicsText(m_, s).Write(row, col, ch, attr.value_or(m_.regs().bl()), 1);
+      }
       if (++col >= s.cols) {
         col = 0;
         line_feed();
@@ -260,7 +285,7 @@ void VideoServices::WriteString() {
   const Registers r = m_.regs();
   if (r.al() > kStringModeLimit) return;
   const VideoState s = VideoState::Read(m_);
-  const uint8_t page = r.bh();
+  const uint8_t page = GraphicsPage(s, r.bh());
   const uint16_t saved = video::ReadCursorPosition(m_, page);
   SetCursorPosition(page, r.dx);
   const bool pairs = (r.al() & kStringHasAttributes) != 0;

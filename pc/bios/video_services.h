@@ -73,6 +73,9 @@ class VideoServices {
   bool EmulatesCursor(const video::VideoState& s);
 
   void SelectPage(uint8_t page);
+  // The page a character call with BH = `page` works on: the graphics modes of one page
+  // ignore BH.
+  uint8_t GraphicsPage(const video::VideoState& s, uint8_t page) const;
   void Scroll(video::ScrollDirection direction);
   // Writes a character as the teletype does on the page: controls act, others are stored
   // (with `attr` when given) and advance the cursor, wrapping and scrolling.

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/bios/video_modes.h"
@@ -518,6 +519,115 @@ TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
           EXPECT_EQ(read, c.reads[bits]);
         }
       }
+    }
+  }
+}
+
+// 08h, 09h and 0Ah in the CGA-layout, 640x480 two-colour and 256-colour modes: a
+// character drawn reads back, copies run on into the next row and stop at the screen's end,
+// a later character replaces the cell, one drawn over itself by exclusive or (bit 7 of BL)
+// clears it. Rows and columns below 0 count back from the far edge.
+TEST(VideoFunctionAudit, TextOnEveryGraphicsMode) {
+  struct Write {
+    int row, col;
+    uint8_t function;
+    uint8_t ch;
+    uint8_t color;
+    uint16_t count;
+  };
+  struct Read {
+    int row, col;
+    uint8_t ch;
+    int linear_ch = -1;  // the 256-colour mode's, where it differs
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+    std::vector<Read> reads;
+  };
+  const Case cases[] = {
+      {"a character reads back", {{2, 3, 0x09, 'A', 0x03, 1}}, {{2, 3, 'A'}, {2, 4, 0}, {3, 3, 0}}},
+      {"0Ah draws in BL too", {{4, 0, 0x0A, 'z', 0x01, 1}}, {{4, 0, 'z'}}},
+      {"copies run on into the next row",
+       {{0, -2, 0x09, 'X', 0x03, 3}},
+       {{0, -2, 'X'}, {0, -1, 'X'}, {1, 0, 'X'}, {1, 1, 0}, {0, -3, 0}}},
+      {"copies stop at the screen's end", {{-1, -1, 0x09, 'Q', 0x03, 9}}, {{-1, -1, 'Q'}}},
+      {"a later character replaces the cell",
+       {{5, 5, 0x09, 'A', 0x03, 1}, {5, 5, 0x09, '#', 0x01, 1}},
+       {{5, 5, '#'}}},
+      {"exclusive or over itself clears (the 256-colour mode draws colour 83h)",
+       {{6, 1, 0x09, 'M', 0x03, 1}, {6, 1, 0x09, 'M', 0x83, 1}},
+       {{6, 1, 0, 'M'}}},
+      {"a blank cell is no character", {}, {{7, 7, 0}}},
+  };
+  for (const AdapterType adapter : kAdapters) {
+    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x11, 0x13}) {
+      const video::ModeInfo* info = video::FindMode(adapter, mode);
+      if (info == nullptr) continue;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(AdapterName(adapter) + " mode " + HexByte(mode) + ": " + c.name);
+        VideoMachine pc(adapter);
+        pc.SetMode(mode);
+        const int rows = video::HasRowsField(adapter) ? pc.Bda(bda::kRowsMinusOne) + 1 : 25;
+        const int cols = pc.BdaWord(bda::kColumns);
+        auto at = [](int v, int size) { return static_cast<uint8_t>(v < 0 ? size + v : v); };
+        for (const Write& w : c.writes) {
+          pc.SetCursor(0, at(w.row, rows), at(w.col, cols));
+          pc.Video(static_cast<uint16_t>(w.function << 8 | w.ch), w.color, w.count);
+        }
+        for (const Read& rd : c.reads) {
+          pc.SetCursor(0, at(rd.row, rows), at(rd.col, cols));
+          const bool linear = info->layout == video::Layout::kLinear && rd.linear_ch >= 0;
+          EXPECT_EQ(pc.Video(0x0800).al(), linear ? rd.linear_ch : rd.ch)
+              << "row " << int{at(rd.row, rows)} << " col " << int{at(rd.col, cols)};
+        }
+      }
+    }
+  }
+}
+
+// Drawing by exclusive or twice gives back the screen as it was, and the dots of a full
+// cell take the colour cut to the mode's bits (the CGA's 640-dot mode draws any colour as
+// 1, as the PC does).
+TEST(VideoFunctionAudit, GraphicsTextColoursAndExclusiveOr) {
+  constexpr uint16_t kUpperFont = 0x4000;  // INT 1Fh: a table of full cells
+  for (const AdapterType adapter : kAdapters) {
+    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x11, 0x13}) {
+      const video::ModeInfo* info = video::FindMode(adapter, mode);
+      if (info == nullptr) continue;
+      SCOPED_TRACE(AdapterName(adapter) + " mode " + HexByte(mode));
+      VideoMachine pc(adapter);
+      pc.SetMode(mode);
+      Memory& mem = pc.m.memory();
+      const std::vector<uint8_t> full(128 * 8, 0xFF);
+      mem.PokeBlock(FarPtr(kUpperFont, 0).Linear(), full);
+      mem.WriteFarPtr(video::VectorSlot(vec::kGraphicsChars), FarPtr(kUpperFont, 0));
+
+      pc.SetCursor(0, 1, 1);
+      pc.Video(0x0941, 0x03, 1);
+      const LinearAddress memory = FarPtr(info->segment, 0).Linear();
+      std::vector<uint8_t> before(0x10000), after(0x10000);
+      mem.PeekBlock(memory, before);
+      for (const uint8_t row : {1, 4}) {
+        pc.SetCursor(0, row, 2);
+        pc.Video(0x09C5, 0x82, 2);
+        pc.Video(0x09C5, 0x82, 2);
+      }
+      mem.PeekBlock(memory, after);
+      if (info->layout == video::Layout::kLinear) {
+        EXPECT_FALSE(before == after) << "the 256-colour mode has no exclusive or";
+      } else {
+        EXPECT_TRUE(before == after) << "video memory differs";
+      }
+
+      const int height = video::HasRowsField(adapter) ? pc.BdaWord(bda::kCharHeight) : 8;
+      pc.SetCursor(0, 2, 3);
+      pc.Video(0x09DB, 0x0B, 1);
+      const uint8_t want = info->bits_per_dot == 8 ? 0x0B : info->bits_per_dot == 2 ? 0x03 : 0x01;
+      for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{7, height - 1}}) {
+        EXPECT_EQ(pc.Video(0x0D00, 0, 3 * 8 + dx, 2 * height + dy).al(), want);
+      }
+      EXPECT_EQ(pc.Video(0x0D00, 0, 3 * 8 + 8, 2 * height).al(), 0) << "the next cell";
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/fonts/cell_fonts.h"
 #include "host/pc/exit_status.h"
 #include "host/pc/machine_setup.h"
 #include "host/pc/options.h"
@@ -319,6 +321,37 @@ TEST_F(RealPrograms, QuillSnapshotsAProgramWhileItComputes) {
   EXPECT_LT(std::stoi(counter), 10000);
   EXPECT_EQ(HostText("COMPUTE.OUT"), "checksum 4E35E5CC3D789D78\r\n");
   EXPECT_TRUE(Has(r.out, "\nRC=ZERO\n")) << r.out;
+}
+
+// Text through DOS in the 320x200 four-colour mode: the BIOS draws "HI" dot by dot from the
+// ROM's 8x8 font, in colour 3 (DOS's teletype colour 7, cut to two bits), each glyph line
+// in the bank of its scan line.
+TEST_F(RealPrograms, TextThroughDosIsDrawnInTheFourColourMode) {
+  std::string script = "type \"GFXTEXT\\r\"\nwait 1s\n";
+  std::vector<std::string> want;
+  const fonts::PsfFont font = fonts::LoadCellFont(8);
+  for (int y = 0; y < 8; ++y) {
+    const int offset = (y % 2) * 0x2000 + (y / 2) * 80;
+    char peek[32];
+    std::snprintf(peek, sizeof peek, "B800:%04X", offset);
+    script += std::string("peek ") + peek + " 4\n";
+    std::string line = peek;
+    for (const char ch : {'H', 'I'}) {
+      int dots = 0;
+      for (int x = 0; x < 8; ++x) {
+        if (font.Pixel(static_cast<uint8_t>(ch), x, y)) dots |= 0x3 << (2 * (7 - x));
+      }
+      char bytes[16];
+      std::snprintf(bytes, sizeof bytes, " %02X %02X", dots >> 8, dots & 0xFF);
+      line += bytes;
+    }
+    want.push_back(line);
+  }
+  const ScriptRun r = Run(script + "key enter\nwait-for \"C:\\\\>\"\n");
+  EXPECT_EQ(r.status, host::exit_status::kOk) << r.err;
+  for (const std::string& line : want)
+    EXPECT_TRUE(Has(r.out, line + "\n")) << line << "\n" << r.out;
+  EXPECT_TRUE(Has(r.out, "B800:0000 ")) << r.out;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/qview/psf_font.h"
+#include "host/fonts/psf_font.h"
 #include "host/qview/qview_command.h"
 #include "snapshot/snapshot_image.h"
 
@@ -22,6 +22,7 @@ namespace pc::qview {
 namespace {
 
 namespace fs = std::filesystem;
+using fonts::kDefaultFontPath;
 
 constexpr const char* kAnsilove = "/usr/bin/ansilove";
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/qview/psf_font.h"
+#include "host/fonts/psf_font.h"
 #include "host/render/cp437.h"
 #include "host/render/utf8.h"
 #include "snapshot/snapshot_image.h"
@@ -22,6 +22,7 @@ namespace pc::qview {
 namespace {
 
 namespace fs = std::filesystem;
+using fonts::kDefaultFontPath;
 
 struct Result {
   int status = -1;

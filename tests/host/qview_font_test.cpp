@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "host/qview/cell_fonts.h"
-#include "host/qview/psf_font.h"
+#include "host/fonts/cell_fonts.h"
+#include "host/fonts/psf_font.h"
 #include "tests/qview/psf_fixture.h"
 
-namespace pc::qview {
+namespace pc::fonts {
 namespace {
 
-using testing::MakePsf1;
-using testing::MakePsf2;
-using testing::PatternRow;
+using qview::testing::MakePsf1;
+using qview::testing::MakePsf2;
+using qview::testing::PatternRow;
 
 // The glyph's pixels as the font says them, row by row from the pattern.
 void ExpectGlyphIsPattern(const PsfFont& font, uint8_t byte, size_t glyph) {
@@ -280,4 +280,4 @@ TEST(PsfFont, TheInstalledConsoleFontsDrawCodePage437) {
 }
 
 }  // namespace
-}  // namespace pc::qview
+}  // namespace pc::fonts

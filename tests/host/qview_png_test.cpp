@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/fonts/psf_font.h"
 #include "host/qview/png_writer.h"
-#include "host/qview/psf_font.h"
 #include "host/qview/screen_raster.h"
 #include "host/render/cell_style.h"
 #include "snapshot/snapshot_image.h"
@@ -15,6 +15,8 @@
 namespace pc::qview {
 namespace {
 
+using fonts::kDefaultFontPath;
+using fonts::LoadDefaultFont;
 using testing::DecodedPng;
 using testing::ReadPng;
 

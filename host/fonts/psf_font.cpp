@@ -1,4 +1,4 @@
-#include "host/qview/psf_font.h"
+#include "host/fonts/psf_font.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include "host/render/cp437.h"
 #include "host/render/utf8.h"
 
-namespace pc::qview {
+namespace pc::fonts {
 
 namespace {
 
@@ -233,4 +233,4 @@ PsfFont LoadDefaultFont(const std::filesystem::path& path) {
   return LoadPsfFile(path);
 }
 
-}  // namespace pc::qview
+}  // namespace pc::fonts

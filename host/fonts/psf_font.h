@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::qview {
+namespace pc::fonts {
 
 class FontError : public std::runtime_error {
  public:
@@ -76,4 +76,4 @@ inline constexpr const char* kFontPackage = "console-data";
 // package provides it.
 PsfFont LoadDefaultFont(const std::filesystem::path& path = kDefaultFontPath);
 
-}  // namespace pc::qview
+}  // namespace pc::fonts

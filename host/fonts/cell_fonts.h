@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "host/qview/psf_font.h"
+#include "host/fonts/psf_font.h"
 
-namespace pc::qview {
+namespace pc::fonts {
 
 inline constexpr const char* kConsoleFontFolder = "/usr/share/consolefonts";
 
@@ -17,4 +17,4 @@ inline constexpr const char* kConsoleFontFolder = "/usr/share/consolefonts";
 // for. Throws FontError naming the missing file and the package that provides it.
 PsfFont LoadCellFont(int char_height, const std::filesystem::path& folder = kConsoleFontFolder);
 
-}  // namespace pc::qview
+}  // namespace pc::fonts

@@ -1,9 +1,9 @@
-#include "host/qview/cell_fonts.h"
+#include "host/fonts/cell_fonts.h"
 
 #include <array>
 #include <cstdint>
 
-namespace pc::qview {
+namespace pc::fonts {
 
 namespace {
 
@@ -38,4 +38,4 @@ PsfFont LoadCellFont(int char_height, const std::filesystem::path& folder) {
   return LoadDefaultFont(folder / std::filesystem::path(kDefaultFontPath).filename());
 }
 
-}  // namespace pc::qview
+}  // namespace pc::fonts
