@@ -101,6 +101,50 @@ TEST(VideoColors, EachModeSetLoadsItsTable) {
   }
 }
 
+// The palette registers an EGA or VGA mode set loads pick each mode's colours from the
+// colour table (or, on the EGA, the display's colour numbers).
+TEST(VideoColors, ModeSetsLoadThePaletteRegisters) {
+  struct Case {
+    AdapterType adapter;
+    uint8_t mode;
+    uint8_t index;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {AdapterType::kVga, 0x03, 0x06, 0x14},
+      {AdapterType::kVga, 0x03, 0x08, 0x38},
+      {AdapterType::kVga, 0x03, 0x0F, 0x3F},
+      {AdapterType::kVga, 0x12, 0x07, 0x07},
+      {AdapterType::kEgaColor, 0x10, 0x06, 0x14},
+      {AdapterType::kEgaColor, 0x0D, 0x09, 0x39},
+      {AdapterType::kVga, 0x13, 0x06, 0x06},
+      {AdapterType::kVga, 0x13, 0x0A, 0x0A},
+      {AdapterType::kVga, 0x04, 0x01, 0x3B},
+      {AdapterType::kVga, 0x04, 0x02, 0x3D},
+      {AdapterType::kVga, 0x04, 0x03, 0x3F},
+      {AdapterType::kVga, 0x05, 0x02, 0x3C},
+      {AdapterType::kVga, 0x06, 0x01, 0x3F},
+      {AdapterType::kVga, 0x11, 0x01, 0x3F},
+      {AdapterType::kVga, 0x07, 0x01, 0x08},
+      {AdapterType::kVga, 0x07, 0x08, 0x10},
+      {AdapterType::kVga, 0x07, 0x0F, 0x18},
+      {AdapterType::kEgaMono, 0x0F, 0x01, 0x08},
+      {AdapterType::kEgaMono, 0x0F, 0x04, 0x18},
+      {AdapterType::kEgaMono, 0x0F, 0x02, 0x00},
+      {AdapterType::kVga, 0x12, attribute::kColorPlaneEnable, 0x0F},
+      {AdapterType::kVga, 0x12, attribute::kOverscan, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AdapterName(c.adapter) + " mode " + HexByte(c.mode) + " register " +
+                 HexByte(c.index));
+    VideoMachine pc(c.adapter);
+    pc.Video(0x1000, 0x2A00 | c.index);  // a leftover the mode set replaces
+    pc.Video(0x1001, 0x2A00);
+    pc.SetMode(c.mode);
+    EXPECT_EQ(pc.m.video().attribute_register(c.index), c.value);
+  }
+}
+
 // With summing on, mode sets and the 10h loads store grays; 1Bh sums a range now; with
 // summing off, colours go in as given. 12h BL = 33h switches it, in 0040h:0089h bit 1.
 TEST(VideoColors, GraySumming) {
@@ -163,13 +207,20 @@ TEST(VideoColors, DefaultPaletteLoadingCanBeTurnedOff) {
     SCOPED_TRACE(AdapterName(adapter));
     VideoMachine pc(adapter);
     pc.Video(0x1010, 0x0001, 0x0102, 0x0300);
+    pc.Video(0x1000, 0x2A01);
     EXPECT_EQ(pc.Video(0x1201, 0x0031).al(), 0x12);
     EXPECT_EQ(pc.Bda(bda::kVgaFlags) & 0x08, 0x08);
     pc.SetMode(0x13);
     EXPECT_EQ(pc.m.video().dac_color(1), (Rgb{3, 1, 2}));
+    if (adapter == AdapterType::kVga) {
+      EXPECT_EQ(pc.m.video().attribute_register(1), 0x2A);
+    }
     EXPECT_EQ(pc.Video(0x1200, 0x0031).al(), 0x12);
     pc.SetMode(0x13);
     EXPECT_EQ(pc.m.video().dac_color(1), (Rgb{0, 0, 42}));
+    if (adapter == AdapterType::kVga) {
+      EXPECT_EQ(pc.m.video().attribute_register(1), 0x01);
+    }
   }
 }
 
