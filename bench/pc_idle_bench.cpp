@@ -107,6 +107,41 @@ void BM_InteractiveIdleSlice(benchmark::State& state) {
 }
 BENCHMARK(BM_InteractiveIdleSlice)->UseRealTime();
 
+// The same slice for a program that set a graphics mode (the argument) and waits for a
+// key: the picture is read and scaled every slice, and nothing is written.
+void BM_InteractiveIdleSliceGraphics(benchmark::State& state) {
+  const auto mode = static_cast<uint8_t>(state.range(0));
+  MachineConfig config;
+  config.boot = [mode](Machine& m) {
+    m.regs().ax = mode;
+    m.cpu().Interrupt(kVideoVector);
+    while (true) {
+      m.regs().set_ah(kReadKey);
+      m.cpu().Interrupt(kKeyboardVector);
+    }
+  };
+  Driver driver(std::move(config));
+  driver.PowerOn();
+  driver.RunFor(TicksFromSeconds(1));
+  TerminalFrame frame({100, 30});
+  StatusInfo status;
+  status.adapter = "VGA";
+  size_t bytes = 0;
+  for (auto _ : state) {
+    driver.RunFor(Pacer::kSlice);
+    const DisplayedScreen screen = driver.Screen();
+    const std::optional<DisplayedPicture> picture = driver.Picture();
+    status.bios_mode = screen.bios_mode;
+    bytes += frame.Draw(screen, status, picture ? &*picture : nullptr).size();
+  }
+  benchmark::DoNotOptimize(bytes);
+  constexpr double kSlicesPerSecondTimesPercent = 100.0 * 100.0;
+  state.counters["core_percent_at_100Hz"] = benchmark::Counter(
+      1.0 / kSlicesPerSecondTimesPercent,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_InteractiveIdleSliceGraphics)->Arg(0x13)->Arg(0x11)->UseRealTime();
+
 // Types a key into the front end running in a pseudo-terminal and waits for the echo
 // machine's output of it to be drawn: the time from the key to the screen.
 void BM_InteractiveKeyToScreen(benchmark::State& state) {

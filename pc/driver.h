@@ -9,12 +9,14 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "pc/devices/speaker.h"
+#include "pc/displayed_picture.h"
 #include "pc/displayed_screen.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
@@ -55,6 +57,7 @@ class Driver {
   bool RunUntilKeysDelivered(PitTicks limit = TicksFromSeconds(10));
 
   DisplayedScreen Screen() const { return machine_.Screen(); }
+  std::optional<DisplayedPicture> Picture() const { return machine_.Picture(); }
   // Speaker events since the previous call.
   std::vector<SpeakerEvent> TakeSpeakerEvents();
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pc/clock.h"
 #include "pc/cpu/cpu.h"
@@ -78,6 +79,7 @@ class Machine {
 
   // The displayed text screen, read without charging time.
   DisplayedScreen Screen() const { return video_.Displayed(); }
+  std::optional<DisplayedPicture> Picture() const { return video_.Picture(); }
 
   // Scheduling. The CPU calls ServiceEvents when the clock reaches next_event().
   PitTicks next_event() const { return next_event_; }

@@ -113,7 +113,10 @@ class Session {
     if (const std::vector<std::string> notes = driver_.machine().notes().all(); !notes.empty()) {
       status.note = notes.back();
     }
-    const std::string out = frame_.Draw(screen, status);
+    // Only a graphics mode pays for reading its picture.
+    std::optional<DisplayedPicture> picture;
+    if (!screen.text_mode) picture = driver_.Picture();
+    const std::string out = frame_.Draw(screen, status, picture ? &*picture : nullptr);
     if (!out.empty() && !tty_.Write(out)) done_ = true;
     return !out.empty();
   }

@@ -5,6 +5,7 @@
 #include "host/pc/boot_command.h"
 #include "host/pc/exit_status.h"
 #include "host/render/ansi_renderer.h"
+#include "host/render/picture_renderer.h"
 #include "host/render/text_renderer.h"
 #include "pc/fault.h"
 
@@ -13,6 +14,8 @@ namespace pc::host {
 namespace {
 
 constexpr uint32_t kPeekBytesPerLine = 16;
+// `screen ansi` prints a graphics picture 80 columns wide, as on an 80x31 terminal.
+constexpr render::CellArea kPrintedPictureArea{80, 30};
 
 uint64_t RoundedMilliseconds(PitTicks t) {
   return (t * 1000 + kPitHz / 2) / kPitHz;
@@ -96,6 +99,12 @@ bool ScriptRunner::Step(const ScriptStep& step) {
           },
           [&](const ScreenCommand& c) {
             const DisplayedScreen screen = driver_.Screen();
+            if (c.ansi && !screen.text_mode) {
+              if (const auto picture = driver_.Picture()) {
+                out_ << render::PictureRenderer::Standalone(*picture, kPrintedPictureArea);
+                return true;
+              }
+            }
             out_ << (c.ansi ? render::RenderStandalone(screen) : render::RenderText(screen));
             return true;
           },

@@ -28,22 +28,27 @@ void MoveTo(int row, int col, std::string& out) {
 }
 
 // The part of the terminal the screen takes: all its cells in a text mode; in a graphics
-// mode only the renderer's one-line note, which any terminal shows (cut at its width).
-TerminalSize Footprint(const DisplayedScreen& screen, TerminalSize size) {
+// mode the picture, scaled to leave the last row free, or only the renderer's one-line
+// note, which any terminal shows (cut at its width).
+TerminalSize Footprint(const DisplayedScreen& screen, TerminalSize size, bool picture) {
   if (screen.text_mode) return {screen.cols, screen.rows};
+  if (picture) {
+    const render::CellArea area = render::FitPicture(size.cols, std::max(1, size.rows - 1));
+    return {area.cols, area.rows};
+  }
   return {std::min(screen.cols, size.cols), 1};
 }
 
 }  // namespace
 
-bool FitsScreen(const DisplayedScreen& screen, TerminalSize size) {
-  const TerminalSize used = Footprint(screen, size);
+bool FitsScreen(const DisplayedScreen& screen, TerminalSize size, bool picture) {
+  const TerminalSize used = Footprint(screen, size, picture);
   return size.cols >= used.cols && size.rows >= used.rows;
 }
 
-StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size) {
-  if (!FitsScreen(screen, size)) return StatusPlace::kNone;
-  const TerminalSize used = Footprint(screen, size);
+StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size, bool picture) {
+  if (!FitsScreen(screen, size, picture)) return StatusPlace::kNone;
+  const TerminalSize used = Footprint(screen, size, picture);
   if (size.rows > used.rows) return StatusPlace::kBelow;
   if (size.cols - used.cols - 1 >= kMinStatusColumns) return StatusPlace::kRight;
   return StatusPlace::kNone;
@@ -52,26 +57,37 @@ StatusPlace StatusPlaceFor(const DisplayedScreen& screen, TerminalSize size) {
 void TerminalFrame::Resize(TerminalSize size) {
   size_ = size;
   renderer_.Invalidate();
+  picture_renderer_.Invalidate();
   drawn_status_.reset();
   note_row_.reset();
   too_small_for_.reset();
 }
 
-std::string TerminalFrame::Draw(const DisplayedScreen& screen, const StatusInfo& status) {
-  if (!FitsScreen(screen, size_)) return DrawTooSmall(screen);
-  if (too_small_for_) {
+std::string TerminalFrame::Draw(const DisplayedScreen& screen, const StatusInfo& status,
+                                const DisplayedPicture* picture) {
+  const bool pictured = !screen.text_mode && picture != nullptr;
+  if (!FitsScreen(screen, size_, pictured)) return DrawTooSmall(screen);
+  // Text and picture each start on a cleared terminal when the other was shown.
+  if (too_small_for_ || pictured != showing_picture_) {
     too_small_for_.reset();
     renderer_.Invalidate();
+    picture_renderer_.Invalidate();
+    showing_picture_ = pictured;
   }
-  const bool noted = StatusPlaceFor(screen, size_) == StatusPlace::kNone && screen.text_mode &&
-                     !StatusNote(status).empty();
+  const bool noted = StatusPlaceFor(screen, size_, pictured) == StatusPlace::kNone &&
+                     screen.text_mode && !StatusNote(status).empty();
   // A note that is over gives its row back to the screen.
   if (note_row_ && !noted) {
     renderer_.InvalidateRow(*note_row_);
     note_row_.reset();
   }
   std::string out;
-  renderer_.Render(screen, out);
+  if (pictured) {
+    const TerminalSize used = Footprint(screen, size_, true);
+    picture_renderer_.Render(*picture, {used.cols, used.rows}, out);
+  } else {
+    renderer_.Render(screen, out);
+  }
   // A full redraw cleared the terminal, status and all. Screen cells never put ESC in
   // the output, so the clear can only be the renderer's own.
   if (out.find(kClearScreen) != std::string::npos) {
@@ -80,9 +96,11 @@ std::string TerminalFrame::Draw(const DisplayedScreen& screen, const StatusInfo&
   }
   // The start note counts only where it shows.
   StatusInfo shown = status;
-  if (StatusPlaceFor(screen, size_) != StatusPlace::kNone) shown.start_note = Fade::kGone;
+  if (StatusPlaceFor(screen, size_, pictured) != StatusPlace::kNone) {
+    shown.start_note = Fade::kGone;
+  }
   // The screen's cells may have been drawn over the note: it goes on top again.
-  if (drawn_status_ != shown || (noted && !out.empty())) DrawStatus(screen, shown, out);
+  if (drawn_status_ != shown || (noted && !out.empty())) DrawStatus(screen, shown, pictured, out);
   return out;
 }
 
@@ -105,14 +123,14 @@ void TerminalFrame::DrawNote(const DisplayedScreen& screen, const StatusInfo& st
 }
 
 void TerminalFrame::DrawStatus(const DisplayedScreen& screen, const StatusInfo& status,
-                               std::string& out) {
+                               bool picture, std::string& out) {
   drawn_status_ = status;
-  const StatusPlace place = StatusPlaceFor(screen, size_);
+  const StatusPlace place = StatusPlaceFor(screen, size_, picture);
   if (place == StatusPlace::kNone) {
     DrawNote(screen, status, out);
     return;
   }
-  const TerminalSize used = Footprint(screen, size_);
+  const TerminalSize used = Footprint(screen, size_, picture);
   out.append(kSaveCursor);
   if (place == StatusPlace::kBelow) {
     MoveTo(used.rows, 0, out);

@@ -1,11 +1,10 @@
 #include "host/qview/png_writer.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
-#include <csetjmp>
-#include <cstdio>
-#include <functional>
+#include <array>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -13,77 +12,49 @@ namespace pc::qview {
 
 namespace {
 
-constexpr int kBitDepth = 4;
+constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kBitDepth = 4;
+constexpr uint8_t kColourTypePalette = 3;
+constexpr uint8_t kCompressionDeflate = 0;
+constexpr uint8_t kFilterMethodAdaptive = 0;
+constexpr uint8_t kNotInterlaced = 0;
+constexpr uint8_t kUnitUnknown = 0;
 constexpr size_t kMaxColours = 16;
+constexpr size_t kBytesPerColour = 3;
+// A chunk's length is 31 bits.
+constexpr size_t kMaxChunkData = std::numeric_limits<int32_t>::max();
 // The display's shape: width to height.
 constexpr uint32_t kDisplayWidthShare = 4;
 constexpr uint32_t kDisplayHeightShare = 3;
 // A screen's scan lines mostly repeat the one above where there is no text, and its
 // background runs on between the glyphs: each line as its difference to the one above
-// (PNG's Up filter) turns both into runs of one byte, which run-length matching (zlib's
-// Z_RLE, at its one level) packs about as small as the general search of zlib's fastest
-// level, at about two thirds of its time.
-constexpr int kCompressionLevel = Z_BEST_SPEED;
-constexpr int kCompressionStrategy = Z_RLE;
-// Run-length matching uses no hash chains: a smaller table than the default's (64 KiB)
-// is less memory to clear and touch, and blocks of 4096 symbols pack as small.
-constexpr int kCompressionMemLevel = 6;
-constexpr int kFilter = PNG_FILTER_UP;
+// (PNG's Up filter) turns both into runs of zero bytes. The fastest level of the whole-
+// buffer compressor packs that smaller than zlib's run-length matching, in about half of
+// its time (no window to slide, no streaming).
+constexpr uint8_t kFilterUp = 2;
+constexpr int kCompressionLevel = 1;
 
-struct WriteState {
-  std::vector<uint8_t>* out;
-  char message[256];
-};
-
-void AppendData(png_structp png, png_bytep data, png_size_t length) {
-  auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
-  state->out->insert(state->out->end(), data, data + length);
+void PutBe32(uint8_t* out, uint32_t value) {
+  out[0] = static_cast<uint8_t>(value >> 24);
+  out[1] = static_cast<uint8_t>(value >> 16);
+  out[2] = static_cast<uint8_t>(value >> 8);
+  out[3] = static_cast<uint8_t>(value);
 }
 
-void Flush(png_structp) {}
-
-void OnError(png_structp png, png_const_charp message) {
-  auto* state = static_cast<WriteState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof state->message, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-// The rows of the picture, each from the call for its index, in order; the pointer must
-// stay valid until the next call, and the call must not throw.
-using RowSource = std::function<const uint8_t*(int y)>;
-
-// The libpng calls. Nothing here owns a resource that a longjmp out of libpng would skip;
-// returns false with the library's message in `state` on failure.
-bool WriteImage(WriteState& state, int width, int height, const png_color* colours,
-                int colour_count, const PixelAspect& aspect, const RowSource& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &state, AppendData, Flush);
-  png_set_compression_level(png, kCompressionLevel);
-  png_set_compression_strategy(png, kCompressionStrategy);
-  png_set_compression_mem_level(png, kCompressionMemLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilter);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               kBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-               PNG_FILTER_TYPE_BASE);
-  png_set_PLTE(png, info, colours, colour_count);
-  png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rows(y));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+// A chunk: length, type, data, and the CRC of type and data.
+void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uint8_t> data) {
+  constexpr size_t kTypeBytes = 4;
+  if (data.size() > kMaxChunkData) throw PngError("the picture is too large for a PNG chunk");
+  uint8_t word[4];
+  PutBe32(word, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), word, word + sizeof word);
+  out.insert(out.end(), type, type + kTypeBytes);
+  out.insert(out.end(), data.begin(), data.end());
+  uint32_t crc = libdeflate_crc32(0, type, kTypeBytes);
+  // (The library takes no buffer to mean "start a CRC", whatever the running value.)
+  if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
+  PutBe32(word, crc);
+  out.insert(out.end(), word, word + sizeof word);
 }
 
 void CheckPalette(std::span<const render::palette::Rgb> palette) {
@@ -102,7 +73,38 @@ bool AllInPalette(const IndexedImage& image, size_t colours) {
   return true;
 }
 
+// Each row of `lines` (stride bytes apart, the filter byte first) as its difference to the
+// row above, from the bottom up so that every row above is still the original; the first
+// row's is to a row of zeros, itself.
+void FilterUp(uint8_t* lines, size_t stride, int height) {
+  for (int y = height - 1; y >= 0; --y) {
+    uint8_t* line = lines + static_cast<size_t>(y) * stride;
+    line[0] = kFilterUp;
+    if (y == 0) break;
+    const uint8_t* above = line - stride;
+    size_t x = 1;
+    // Sixteen bytes at a time: the compiler keeps byte loops over overlapping rows scalar.
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    for (; x + sizeof(Bytes16) <= stride; x += sizeof(Bytes16)) {
+      Bytes16 here;
+      Bytes16 up;
+      std::memcpy(&here, line + x, sizeof here);
+      std::memcpy(&up, above + x, sizeof up);
+      here -= up;
+      std::memcpy(line + x, &here, sizeof here);
+    }
+    for (; x < stride; ++x) line[x] = static_cast<uint8_t>(line[x] - above[x]);
+  }
+}
+
 }  // namespace
+
+void PngEncoder::FreeCompressor::operator()(libdeflate_compressor* c) const {
+  libdeflate_free_compressor(c);
+}
+
+PngEncoder::PngEncoder() = default;
+PngEncoder::~PngEncoder() = default;
 
 PixelAspect DisplayAspect(int width, int height) {
   // A pixel is (display width / width) wide and (display height / height) tall; pixels
@@ -137,16 +139,56 @@ const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
 const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
                                                    std::span<const render::palette::Rgb> palette,
                                                    const RowSource& rows) {
-  png_color colours[kMaxColours];
+  const size_t row_bytes = (static_cast<size_t>(width) + IndexedImage::kPixelsPerByte - 1) /
+                           IndexedImage::kPixelsPerByte;
+  const size_t stride = row_bytes + 1;  // the filter byte first
+  const size_t raw_bytes = stride * static_cast<size_t>(height);
+  if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(kCompressionLevel));
+  if (!compressor_) throw PngError("cannot encode the PNG: out of memory");
+  const size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), raw_bytes);
+  // Left uninitialized: every byte is written before it is read, and a page never written
+  // is never touched.
+  if (raw_bytes > raw_capacity_) {
+    raw_.reset(new uint8_t[raw_bytes]);
+    raw_capacity_ = raw_bytes;
+  }
+  if (bound > packed_capacity_) {
+    packed_.reset(new uint8_t[bound]);
+    packed_capacity_ = bound;
+  }
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&raw_[static_cast<size_t>(y) * stride + 1], rows(y), row_bytes);
+  }
+  FilterUp(raw_.get(), stride, height);
+  const size_t packed =
+      libdeflate_zlib_compress(compressor_.get(), raw_.get(), raw_bytes, packed_.get(), bound);
+  if (packed == 0) throw PngError("cannot encode the PNG: the compressed data did not fit");
+
+  out_.assign(kSignature.begin(), kSignature.end());
+  std::array<uint8_t, 13> header{};
+  PutBe32(&header[0], static_cast<uint32_t>(width));
+  PutBe32(&header[4], static_cast<uint32_t>(height));
+  header[8] = kBitDepth;
+  header[9] = kColourTypePalette;
+  header[10] = kCompressionDeflate;
+  header[11] = kFilterMethodAdaptive;
+  header[12] = kNotInterlaced;
+  PutChunk(out_, "IHDR", header);
+  std::array<uint8_t, kMaxColours * kBytesPerColour> colours{};
   for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
+    colours[i * kBytesPerColour] = palette[i].r;
+    colours[i * kBytesPerColour + 1] = palette[i].g;
+    colours[i * kBytesPerColour + 2] = palette[i].b;
   }
-  out_.clear();
-  WriteState state{&out_, {}};
-  if (!WriteImage(state, width, height, colours, static_cast<int>(palette.size()),
-                  DisplayAspect(width, height), rows)) {
-    throw PngError(std::string("cannot encode the PNG: ") + state.message);
-  }
+  PutChunk(out_, "PLTE", std::span(colours).first(palette.size() * kBytesPerColour));
+  const PixelAspect aspect = DisplayAspect(width, height);
+  std::array<uint8_t, 9> dimensions{};
+  PutBe32(&dimensions[0], aspect.x);
+  PutBe32(&dimensions[4], aspect.y);
+  dimensions[8] = kUnitUnknown;
+  PutChunk(out_, "pHYs", dimensions);
+  PutChunk(out_, "IDAT", std::span<const uint8_t>(packed_.get(), packed));
+  PutChunk(out_, "IEND", {});
   return out_;
 }
 

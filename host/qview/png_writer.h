@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
 #include "host/qview/screen_raster.h"
 #include "host/render/cell_style.h"
+
+struct libdeflate_compressor;
 
 namespace pc::qview {
 
@@ -28,20 +31,39 @@ PixelAspect DisplayAspect(int width, int height);
 
 // Encodes image after image into one buffer that it keeps, so that a run of many images
 // allocates once. Throws PngError; every pixel must index the palette (1 to 16 entries).
+// The pixels are compressed whole: the rows, each with its filter byte, are gathered in a
+// buffer of their own first.
 class PngEncoder {
  public:
+  PngEncoder();
+  ~PngEncoder();
+  PngEncoder(const PngEncoder&) = delete;
+  PngEncoder& operator=(const PngEncoder&) = delete;
+
   const std::vector<uint8_t>& Encode(const IndexedImage& image,
                                      std::span<const render::palette::Rgb> palette);
-  // A screen's picture drawn a scan line at a time as it is compressed; any of the 16
-  // colour numbers may show, so the palette has all 16.
+  // A screen's picture drawn a scan line at a time into the encoder's buffer; any of the
+  // 16 colour numbers may show, so the palette has all 16.
   const std::vector<uint8_t>& Encode(ScreenRaster& raster,
                                      std::span<const render::palette::Rgb> palette);
 
  private:
+  // The rows of the picture, each from the call for its index; the pointer must stay
+  // valid until the next call.
+  using RowSource = std::function<const uint8_t*(int y)>;
+  struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const;
+  };
+
   const std::vector<uint8_t>& EncodeRows(int width, int height,
                                          std::span<const render::palette::Rgb> palette,
-                                         const std::function<const uint8_t*(int y)>& rows);
+                                         const RowSource& rows);
 
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor_;
+  std::unique_ptr<uint8_t[]> raw_;  // the filtered rows
+  size_t raw_capacity_ = 0;
+  std::unique_ptr<uint8_t[]> packed_;  // their compressed form
+  size_t packed_capacity_ = 0;
   std::vector<uint8_t> out_;
 };
 

@@ -93,40 +93,6 @@ const std::array<uint8_t, 16>& DefaultPaletteRegisters() {
   return kPaletteRegisters;
 }
 
-std::array<uint8_t, 16> DefaultPaletteFor(const ModeInfo& mode) {
-  // EGA colour numbers: bit 3 of a monochrome display's is the video, bit 4 the intensity.
-  constexpr uint8_t kMonoVideo = 0x08;
-  constexpr uint8_t kMonoIntense = 0x18;
-  constexpr uint8_t kMonoBright = 0x10;
-  constexpr uint8_t kBrightCyan = 0x3B;
-  constexpr uint8_t kBrightRed = 0x3C;
-  constexpr uint8_t kBrightMagenta = 0x3D;
-  constexpr uint8_t kWhite = 0x3F;
-  constexpr uint8_t kCgaBwMode = 0x05;  // its colours: cyan, red, white
-  constexpr uint8_t kMonoGraphicsMode = 0x0F;
-  std::array<uint8_t, 16> palette = kPaletteRegisters;
-  if (mode.layout == Layout::kLinear) {
-    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i);
-  } else if (mode.monochrome()) {
-    palette.fill(kMonoVideo);
-    palette[0] = 0;
-    for (size_t i = palette.size() / 2; i < palette.size(); ++i) palette[i] = kMonoIntense;
-    palette[palette.size() / 2] = kMonoBright;
-  } else if (mode.mode == kMonoGraphicsMode) {
-    // Planes 0 and 2 carry video and intensity.
-    palette = {0, kMonoVideo,   0, 0, kMonoIntense, kMonoIntense, 0, 0, 0, kMonoVideo, 0, 0,
-               0, kMonoIntense, 0, 0};
-  } else if (mode.bits_per_dot == 1) {
-    palette.fill(kWhite);
-    palette[0] = 0;
-  } else if (mode.layout == Layout::kCgaGraphics) {
-    palette[1] = kBrightCyan;
-    palette[2] = mode.mode == kCgaBwMode ? kBrightRed : kBrightMagenta;
-    palette[3] = kWhite;
-  }
-  return palette;
-}
-
 const std::array<Rgb, kDacEntries>& Default256Colors() {
   static const std::array<Rgb, kDacEntries> table = Build256();
   return table;

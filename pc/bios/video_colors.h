@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/bios/video_modes.h"
 #include "pc/video/video_adapter.h"
 
 namespace pc::video {
@@ -20,12 +19,6 @@ Rgb EgaColor(uint8_t n);
 // The palette registers' power-on values for 16 colours: the EGA colour of each CGA colour
 // (brown's green at one third).
 const std::array<uint8_t, 16>& DefaultPaletteRegisters();
-
-// The palette registers an EGA or VGA mode set loads: the 16 colours above for text and
-// the 16-colour modes, the CGA's colours for its graphics modes (palette 1, bright), the
-// monochrome display's levels for modes 7 and 0Fh, and the table's first 16 entries
-// straight for mode 13h.
-std::array<uint8_t, 16> DefaultPaletteFor(const ModeInfo& mode);
 
 // The default 256-colour table: the 16 CGA colours, 16 grays from black to white, nine
 // blocks of 24 hues around the colour wheel (high, medium and low saturation at high,

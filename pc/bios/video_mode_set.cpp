@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
-#include "pc/bios/video_colors.h"
 #include "pc/bios/video_cursor.h"
+#include "pc/bios/video_palette.h"
 #include "pc/bios/video_services.h"
 #include "pc/machine.h"
 
@@ -131,18 +131,18 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
   }
   if (adapter.IsEgaOrBetter()) {
     WriteAttributeRegister(attribute::kModeRegister, video::AttributeModeFor(adapter.type(), info));
-    WriteAttributeRegister(attribute::kColorPlaneEnable, attribute::kAllPlanes);
     // The VGA's BIOS leaves the palette to the program while 12h BL = 31h says so.
     const bool keep_palette =
         adapter.type() == AdapterType::kVga &&
         (m_.memory().ReadByte(bda::At(bda::kVgaFlags)) & video::vga_flags::kNoDefaultPalette);
     if (!keep_palette) {
-      const auto palette = video::DefaultPaletteFor(info);
-      for (size_t i = 0; i < palette.size(); ++i) {
-        WriteAttributeRegister(static_cast<uint8_t>(i), palette[i]);
+      const video::PaletteRegisters palette = video::DefaultPalette(adapter.type(), info);
+      for (int i = 0; i < video::kPaletteRegisterCount; ++i) {
+        WriteAttributeRegister(static_cast<uint8_t>(i), palette[static_cast<size_t>(i)]);
       }
       WriteAttributeRegister(attribute::kOverscan, 0);
     }
+    WriteAttributeRegister(video::kColourPlaneEnableRegister, video::kAllPlanes);
   }
   if (adapter.HasModeControl() && adapter.HasColorCrtc()) {
     cpu.Out(static_cast<uint16_t>(base + video_port::kColorSelectFromBase), info.palette);

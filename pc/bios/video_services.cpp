@@ -5,6 +5,7 @@
 #include "pc/bios/rom_font_glyphs.h"
 #include "pc/bios/video_cursor.h"
 #include "pc/bios/video_graphics_text.h"
+#include "pc/bios/video_palette.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -331,6 +332,12 @@ void VideoServices::SetColorPalette() {
   mem.WriteByte(bda::At(bda::kPalette), palette);
   if (m_.video().HasModeControl()) {
     m_.cpu().Out(static_cast<uint16_t>(s.crtc_base + video_port::kColorSelectFromBase), palette);
+  } else if (s.info != nullptr && s.info->layout == video::Layout::kCgaGraphics) {
+    // The EGA and VGA show the CGA's colours through their palette registers.
+    const auto registers = video::CgaPaletteRegisters(s.adapter, *s.info, palette);
+    for (size_t i = 0; i < registers.size(); ++i) {
+      WriteAttributeRegister(static_cast<uint8_t>(i), registers[i]);
+    }
   }
 }
 

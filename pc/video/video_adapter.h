@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/displayed_picture.h"
 #include "pc/displayed_screen.h"
 #include "pc/memory.h"
 
@@ -90,8 +91,6 @@ inline constexpr uint8_t kPaletteAddressSource = 0x20;  // index bit: the screen
 inline constexpr uint8_t kIndexMask = 0x1F;
 inline constexpr uint8_t kModeRegister = 0x10;
 inline constexpr uint8_t kOverscan = 0x11;
-inline constexpr uint8_t kColorPlaneEnable = 0x12;
-inline constexpr uint8_t kAllPlanes = 0x0F;
 inline constexpr int kRegisterCount = 0x15;
 inline constexpr uint8_t kModeGraphics = 0x01;
 inline constexpr uint8_t kModeMonochrome = 0x02;
@@ -186,6 +185,7 @@ class VideoAdapter : public VideoWriteObserver {
   // A colour table entry: red, green, blue, 6 bits each.
   Rgb dac_color(uint8_t index) const { return dac_.colors[index]; }
   void set_dac_color(uint8_t index, const Rgb& rgb) { dac_.colors[index] = rgb; }
+  uint8_t dac_mask() const { return dac_.mask; }
   const DacState& dac() const { return dac_; }
   uint8_t mode_control() const { return mode_control_; }
   uint8_t color_select() const { return color_select_; }
@@ -206,6 +206,8 @@ class VideoAdapter : public VideoWriteObserver {
   bool InDisplay() const;  // the beam is drawing: a CGA write now makes snow
 
   DisplayedScreen Displayed() const;
+  // The dots of a graphics mode and their colours; nothing in a text mode.
+  std::optional<DisplayedPicture> Picture() const;
 
   // Bytes written to CGA memory while the beam drew an 80-column text screen (each would
   // make snow on a real CGA). Writes with the video disabled or in other modes make none.

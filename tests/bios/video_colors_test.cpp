@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pc/bios/video_palette.h"
 #include "pc/bios/video_state.h"
 #include "tests/bios/video_test_support.h"
 
@@ -102,7 +103,8 @@ TEST(VideoColors, EachModeSetLoadsItsTable) {
 }
 
 // The palette registers an EGA or VGA mode set loads pick each mode's colours from the
-// colour table (or, on the EGA, the display's colour numbers).
+// colour table (an EGA on 200 lines sends bit 4 as the intensity); mode 13h passes the
+// low nibble through.
 TEST(VideoColors, ModeSetsLoadThePaletteRegisters) {
   struct Case {
     AdapterType adapter;
@@ -116,7 +118,7 @@ TEST(VideoColors, ModeSetsLoadThePaletteRegisters) {
       {AdapterType::kVga, 0x03, 0x0F, 0x3F},
       {AdapterType::kVga, 0x12, 0x07, 0x07},
       {AdapterType::kEgaColor, 0x10, 0x06, 0x14},
-      {AdapterType::kEgaColor, 0x0D, 0x09, 0x39},
+      {AdapterType::kEgaColor, 0x0D, 0x09, 0x11},
       {AdapterType::kVga, 0x13, 0x06, 0x06},
       {AdapterType::kVga, 0x13, 0x0A, 0x0A},
       {AdapterType::kVga, 0x04, 0x01, 0x3B},
@@ -131,7 +133,7 @@ TEST(VideoColors, ModeSetsLoadThePaletteRegisters) {
       {AdapterType::kEgaMono, 0x0F, 0x01, 0x08},
       {AdapterType::kEgaMono, 0x0F, 0x04, 0x18},
       {AdapterType::kEgaMono, 0x0F, 0x02, 0x00},
-      {AdapterType::kVga, 0x12, attribute::kColorPlaneEnable, 0x0F},
+      {AdapterType::kVga, 0x12, video::kColourPlaneEnableRegister, 0x0F},
       {AdapterType::kVga, 0x12, attribute::kOverscan, 0x00},
   };
   for (const Case& c : cases) {

@@ -140,6 +140,32 @@ TEST_F(RealPrograms, AFullScreenProgramWritesVideoMemoryAndWaitsForAKey) {
   EXPECT_TRUE(Has(r.out, "B800:0580 20 4E 34 4E")) << r.out;
 }
 
+// DRAW.COM in mode 13h: red over the upper half, a green square at the lower right. The
+// picture prints 80 cells wide and 30 high, in the terminal's 16 colours.
+TEST_F(RealPrograms, AGraphicsProgramsPictureShowsInHalfBlocks) {
+  const ScriptRun r =
+      Run("type \"DRAW\\r\"\n"
+          "wait 2s\n"
+          "echo \"=picture\"\n"
+          "screen ansi\n"
+          "key enter\n"
+          "wait-for \"C:\\\\>\"\n");
+  ASSERT_EQ(r.status, host::exit_status::kOk) << r.err;
+  std::istringstream lines(r.out.substr(r.out.find("=picture\n") + 9));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line) && rows.size() < 30;) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 30u);
+  const std::string blanks(10, ' ');
+  const std::string red = "\x1b[31;41m" + std::string(80, ' ') + "\x1b[0m";
+  const std::string black_then_green =
+      "\x1b[30;40m" + std::string(70, ' ') + "\x1b[42m" + blanks + "\x1b[0m";
+  const std::string black = "\x1b[30;40m" + std::string(80, ' ') + "\x1b[0m";
+  for (size_t row = 0; row < rows.size(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(rows[row], row < 15 ? red : row >= 24 ? black_then_green : black);
+  }
+}
+
 TEST_F(RealPrograms, AProgramDrivenByKeysThroughInt16h) {
   const ScriptRun r =
       Run("type \"KEYS\\r\"\n"

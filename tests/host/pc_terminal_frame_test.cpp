@@ -129,6 +129,36 @@ TEST(TerminalFrame, AGraphicsModeShowsItsNoteInATerminalOfAnySize) {
   EXPECT_TRUE(Has(out.substr(status), "VGA mode 12h"));
 }
 
+// Mode 13h's picture on a 80x24 terminal: 61x23 cells at 4:3, the status on row 24.
+TEST(TerminalFrame, AGraphicsPictureLeavesTheRowBelowToTheStatus) {
+  DisplayedScreen graphics = TextScreen(40, 25);
+  graphics.text_mode = false;
+  graphics.bios_mode = 0x13;
+  DisplayedPicture picture;
+  picture.width = 320;
+  picture.height = 200;
+  picture.pixels.assign(320 * 200, 1);
+  picture.colours[1] = Rgb24{0xFF, 0x00, 0x00};
+  EXPECT_EQ(StatusPlaceFor(graphics, {80, 24}, true), StatusPlace::kBelow);
+  EXPECT_TRUE(FitsScreen(graphics, {20, 3}, true));
+  TerminalFrame frame({80, 24}, {render::ColourDepth::kTrueColour});
+  StatusInfo st = Status();
+  st.bios_mode = 0x13;
+  const std::string out = frame.Draw(graphics, st, &picture);
+  EXPECT_FALSE(Has(out, "graphics mode 13h")) << out;
+  EXPECT_TRUE(Has(out, "48;2;255;0;0m"));
+  EXPECT_FALSE(Has(out, "\x1b[1;62H")) << "the picture is 61 columns wide";
+  const size_t status = out.find("\x1b[24H");
+  ASSERT_NE(status, std::string::npos) << out;
+  EXPECT_TRUE(Has(out.substr(status), "VGA mode 13h"));
+  EXPECT_EQ(frame.Draw(graphics, st, &picture), "");
+  // Back to text: the terminal is cleared and the text drawn whole.
+  const std::string text = frame.Draw(TextScreen(80, 20), Status());
+  EXPECT_TRUE(Has(text, "\x1b[2J"));
+  EXPECT_TRUE(Has(text, "Hello"));
+  EXPECT_TRUE(Has(frame.Draw(graphics, st, &picture), "\x1b[2J"));
+}
+
 TEST(TerminalFrame, TheStatusColumnFillsTheSpareColumnsToTheRight) {
   TerminalFrame frame({100, 25});
   const std::string out = frame.Draw(TextScreen(), Status());
