@@ -142,7 +142,7 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
       }
       WriteAttributeRegister(attribute::kOverscan, 0);
     }
-    WriteAttributeRegister(video::kColourPlaneEnableRegister, video::kAllPlanes);
+    WriteAttributeRegister(video::kColourPlaneEnableRegister, video::ColourPlanesFor(info));
   }
   if (adapter.HasModeControl() && adapter.HasColorCrtc()) {
     cpu.Out(static_cast<uint16_t>(base + video_port::kColorSelectFromBase), info.palette);

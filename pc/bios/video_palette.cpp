@@ -38,7 +38,25 @@ uint8_t Encode(AdapterType adapter, const ModeInfo& mode, uint8_t irgb) {
   return static_cast<uint8_t>((irgb & kRgb) | ((irgb & kIrgbBright) ? kSecondaryRgb : 0));
 }
 
+// Planes of the dot value each kind of mode uses.
+constexpr uint8_t kAllPlanes = 0x0F;
+constexpr uint8_t kPlane0 = 0x01;
+constexpr uint8_t kPlanes01 = 0x03;
+constexpr uint8_t kPlanes02 = 0x05;  // video and intensity of the monochrome mode
+
 }  // namespace
+
+uint8_t ColourPlanesFor(const ModeInfo& mode) {
+  switch (mode.mode) {
+    case kMonoGraphicsMode:
+      return kPlanes02;
+    case kTwoColour480Mode:
+    case kCga640Mode:
+      return kPlane0;
+    default:
+      return mode.layout == Layout::kCgaGraphics ? kPlanes01 : kAllPlanes;
+  }
+}
 
 PaletteRegisters DefaultPalette(AdapterType adapter, const ModeInfo& mode) {
   if (mode.monochrome() || adapter == AdapterType::kEgaMono) {

@@ -14,10 +14,11 @@ namespace pc::video {
 
 inline constexpr int kPaletteRegisterCount = 16;
 inline constexpr int kColourPlaneEnableRegister = 0x12;
-inline constexpr uint8_t kAllPlanes = 0x0F;
 using PaletteRegisters = std::array<uint8_t, kPaletteRegisterCount>;
 
 PaletteRegisters DefaultPalette(AdapterType adapter, const ModeInfo& mode);
+// The colour plane enable register: the bits of a dot's value that reach the palette.
+uint8_t ColourPlanesFor(const ModeInfo& mode);
 
 // Registers 00h-03h for a CGA-layout mode showing the given colour select byte.
 std::array<uint8_t, 4> CgaPaletteRegisters(AdapterType adapter, const ModeInfo& mode,

@@ -237,8 +237,18 @@ void Dos::InstallVectors() {
     r.set_al(0);
     Int21Entry(fn::kKeepProcess);
   }));
+  SetVector(dosvec::kFastConsole,
+            code.Bind("INT 29h console output", [this](Machine&) { console_.FastOutput(); }));
   const std::array<uint8_t, 1> iret{opcode::kIret};
-  SetVector(dosvec::kIdle, code.Place(iret));
+  const FarPtr dos_iret = code.Place(iret);
+  SetVector(dosvec::kIdle, dos_iret);
+  // No network: its critical-section calls and installation check (AH=00h, AH stays 00h)
+  // meet an IRET, as in MS-DOS without network software.
+  SetVector(dosvec::kNetwork, dos_iret);
+  if (version_at_least(3, 0)) {
+    SetVector(dosvec::kMultiplex,
+              code.Bind("INT 2Fh DOS multiplex", [this](Machine&) { ServeMultiplex(); }));
+  }
   SetVector(vec::kCtrlBreak,
             code.Bind("INT 1Bh DOS Ctrl-Break", [this](Machine&) { console_.OnCtrlBreak(); }));
   // The CP/M-style entry: a program's near CALL 0005h reaches the far call there, which

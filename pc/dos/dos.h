@@ -1,4 +1,4 @@
-// The DOS kernel: INT 21h and the interrupts around it (20h, 22h to 28h), the InDOS and
+// The DOS kernel: INT 21h and the interrupts around it (20h, 22h to 2Ah, 2Fh), the InDOS and
 // critical-error bytes, and the parts it owns: the console, the process table (PSPs,
 // loading, ending), the handle tables over the file table and drives of a FileSystem, the
 // memory blocks and the clock. It runs as native routines in its own code area at the
@@ -112,8 +112,8 @@ class Dos : public OperatingSystem {
   // The INT 21h table, by function number; null for a number DOS never had.
   static const Int21Function* FindFunction(uint8_t function);
 
-  // DOS's data segment, its vectors (1Bh, 20h to 28h), the memory chain up to the size in
-  // the BIOS data area, the current drive.
+  // DOS's data segment, its vectors (1Bh, 20h to 2Ah, 2Fh from 3.0), the memory chain up to the
+  // size in the BIOS data area, the current drive.
   void Install();
   // The first process: a PSP whose parent is itself, with handles 0-4 open (CON, CON, CON,
   // AUX, PRN), an environment with COMSPEC and PATH, `paragraphs` of memory (PSP included)
@@ -274,6 +274,9 @@ class Dos : public OperatingSystem {
   void ServeGenericBlockIoctl(DosCall& c);
   void ServeBlockIoctlQuery(DosCall& c);
   MediaId MediaIdOf(uint8_t drive, bool fat16);
+
+  // dos_multiplex.cpp: INT 2Fh, from 3.0 on.
+  void ServeMultiplex();
 
   // dos_extended_open.cpp: function 6Ch.
   void ServeExtendedOpen(DosCall& c);

@@ -239,13 +239,27 @@ void DosConsole::AfterCtrlCHandler() {
         HexWord(ctrl_c_expected_sp_) + "h; " + cpu.r.ToString());
 }
 
-void DosConsole::Teletype(uint8_t ch) {
+void DosConsole::FastOutput() {
   Registers& r = m_.regs();
+  const Registers kept = r;
   r.set_ah(kTeletype);
-  r.set_al(ch);
   r.set_bh(m_.memory().ReadByte(bda::At(bda::kActivePage)));
   r.set_bl(kTeletypeColour);
   m_.cpu().Interrupt(vec::kVideo);
+  r.ax = kept.ax;
+  r.bx = kept.bx;
+  r.cx = kept.cx;
+  r.dx = kept.dx;
+  r.si = kept.si;
+  r.di = kept.di;
+  r.bp = kept.bp;
+  r.ds = kept.ds;
+  r.es = kept.es;
+}
+
+void DosConsole::Teletype(uint8_t ch) {
+  m_.regs().set_al(ch);
+  m_.cpu().Interrupt(dosvec::kFastConsole);
   EchoToPrinter(ch);
 }
 

@@ -1,6 +1,6 @@
 // The console part of the kernel: functions 01h-0Ch, reads and writes of CON through
 // handles, the line editor, Ctrl-C and Ctrl-Break. Keys come from the keyboard BIOS and
-// characters go out through the video BIOS; standard input and output that a program
+// characters go out through INT 29h to the video BIOS; standard input and output that a program
 // redirected to a file or device are read and written through the handle table.
 #pragma once
 
@@ -38,6 +38,10 @@ class DosConsole {
   uint16_t WriteCon(FarPtr buffer, uint16_t count, bool raw);
   // Whether CON has input waiting (IOCTL 4406h).
   bool InputReady();
+  // INT 29h, CON's fast output: the character in AL through the video BIOS's teletype
+  // output, every register kept. DOS writes the console through it, so a program that
+  // hooks it sees all console output.
+  void FastOutput();
 
   // The check DOS makes on console output and input (and with BREAK ON at every call),
   // on the first key waiting: Ctrl-C or Ctrl-Break throws CtrlCSignal; Ctrl-S is taken

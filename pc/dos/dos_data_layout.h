@@ -305,6 +305,7 @@ inline constexpr uint8_t kGetPsp = 0x51;
 inline constexpr uint8_t kListOfLists = 0x52;
 inline constexpr uint8_t kRename = 0x56;
 inline constexpr uint8_t kExtendedError = 0x59;
+inline constexpr uint8_t kTrueName = 0x60;
 inline constexpr uint8_t kGetPspNew = 0x62;
 inline constexpr uint8_t kAuxInput = 0x03;
 inline constexpr uint8_t kAuxOutput = 0x04;
@@ -349,6 +350,9 @@ inline constexpr uint8_t kAbsoluteRead = 0x25;
 inline constexpr uint8_t kAbsoluteWrite = 0x26;
 inline constexpr uint8_t kKeepResident = 0x27;
 inline constexpr uint8_t kIdle = 0x28;
+inline constexpr uint8_t kFastConsole = 0x29;  // CON's output of one character, AL
+inline constexpr uint8_t kNetwork = 0x2A;      // the network's critical sections
+inline constexpr uint8_t kMultiplex = 0x2F;    // installation checks of resident parts
 }  // namespace dosvec
 
 // How a process ended, as function 4Dh reports it in AH.

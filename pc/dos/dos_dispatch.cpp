@@ -158,6 +158,7 @@ const std::vector<Int21Function>& Dos::Functions() {
        [](Dos& d, DosCall& c) { d.ServeMachineName(c); }},
       {fn::kRedirection, 3, 10, "redirection list",
        [](Dos& d, DosCall& c) { d.ServeRedirection(c); }},
+      {fn::kTrueName, 3, 0, "get full name of a path", drives},
       {fn::kGetPspNew, 3, 0, "get PSP address", get_psp},
       {fn::kDbcs, 4, 0, "get DBCS lead-byte table", [](Dos& d, DosCall& c) { d.ServeDbcs(c); }},
       {fn::kExtendedCountry, 3, 30, "get extended country information",

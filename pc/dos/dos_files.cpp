@@ -41,6 +41,7 @@ constexpr uint8_t kIoctlSetLogicalDrive = 0x0F;
 constexpr uint8_t kIoctlQueryHandle = 0x10;
 constexpr uint8_t kIoctlQueryBlock = 0x11;
 constexpr uint16_t kFixedMedia = 0x0001;
+constexpr uint16_t kDriveSubstituted = 0x8000;  // 4409h's DX
 constexpr uint16_t kInfoDevice = 0x0080;
 constexpr uint16_t kInfoConsoleIn = 0x0001;
 constexpr uint16_t kInfoConsoleOut = 0x0002;
@@ -292,7 +293,9 @@ void Dos::ServeIoctl(DosCall& c) {
       if (sub == kIoctlRemovable) {
         r.ax = kFixedMedia;  // host folders are fixed disks
       } else if (sub == kIoctlRemoteDrive) {
-        r.dx = layout::kBlockDeviceAttributes;  // local: bit 12 clear
+        // Local (bit 12 clear); bit 15 tells a substituted drive.
+        r.dx = static_cast<uint16_t>(layout::kBlockDeviceAttributes |
+                                     (files_->SubstituteOf(drive) ? kDriveSubstituted : 0));
       } else if (sub == kIoctlLogicalDrive) {
         r.set_al(0);  // one letter per drive
       } else if (sub != kIoctlSetLogicalDrive) {
@@ -481,6 +484,17 @@ void Dos::ServeDrives(DosCall& c) {
       mem.WriteBlock(out, std::span(reinterpret_cast<const uint8_t*>(dir.data()), dir.size()));
       mem.WriteByte(out + static_cast<uint16_t>(dir.size()), 0);
       r.ax = kCurrentDirSuccess;
+      return;
+    }
+    case fn::kTrueName: {
+      const auto path = ReadPath(FarPtr(r.ds, r.si));
+      if (!path) return Fail(c, error::kPathNotFound);
+      const auto full = files_->TrueName(*path);
+      if (!Check(c, full.status)) return;
+      const FarPtr out(r.es, r.di);
+      mem.WriteBlock(
+          out, std::span(reinterpret_cast<const uint8_t*>(full.value.data()), full.value.size()));
+      mem.WriteByte(out + static_cast<uint16_t>(full.value.size()), 0);
       return;
     }
     default:

@@ -30,6 +30,8 @@ constexpr uint8_t kSeekFromStart = 0;
 constexpr uint8_t kSeekFromCurrent = 1;
 constexpr uint8_t kSeekFromEnd = 2;
 constexpr uint8_t kUnsettableAttributes = attr::kVolume | attr::kDirectory;
+// What stands between the drive and a device's name in a full name: "C:/CON".
+constexpr std::string_view kDeviceDirectory = ":/";
 
 // What FreeSpace reports: 512-byte sectors, as few per cluster as keep the count in a word,
 // and at most 64 (32 KB clusters): MS-DOS reports a larger drive as one just under 2 GB,
@@ -918,6 +920,29 @@ FsResult<std::string> FileSystem::Canonical(std::string_view dos_path) const {
     return Failed<std::string>(Fail(PathErrorCode(parse.error, Role::kLookup)));
   }
   if (parse.path.leaf_is_pattern) return Failed<std::string>(Fail(error::kFileNotFound));
+  return Done(FullPathText(parse.path.drive, parse.path.All()));
+}
+
+FsResult<std::string> FileSystem::TrueName(std::string_view dos_path) const {
+  const PathParse named = impl_->ParseNamed(dos_path);
+  switch (named.error) {
+    case PathError::kNone:
+      break;
+    case PathError::kEmpty:
+    case PathError::kBadLeaf:
+      return Failed<std::string>(Fail(error::kFileNotFound));
+    default:
+      return Failed<std::string>(Fail(error::kPathNotFound));
+  }
+  if (named.path.device) {
+    DirName device = *named.path.leaf;  // NUL.TXT is NUL
+    std::fill(device.begin() + kNameChars, device.end(), ' ');
+    std::string text;
+    text += static_cast<char>('A' + named.path.drive);
+    text += kDeviceDirectory;
+    return Done(text + DisplayName(device));
+  }
+  const PathParse parse = impl_->Parse(dos_path);
   return Done(FullPathText(parse.path.drive, parse.path.All()));
 }
 

@@ -174,6 +174,12 @@ class FileSystem {
   // The full normalised DOS path ("C:\\DIR\\FILE.TXT") of a path relative to the current
   // drive and directory, or an error; what the kernel uses for EXEC and the environment.
   FsResult<std::string> Canonical(std::string_view dos_path) const;
+  // Function 60h's full name of a path, without looking at the disk: on a substituted
+  // drive the path on the drive that holds it; a pattern's '*' spelled out as '?'s
+  // ("C:\\????????.TXT"); a device as DOS names it, "C:/CON". Errors: file not found for
+  // an empty path or a last name DOS refuses, path not found for a bad directory part or
+  // a drive that is none.
+  FsResult<std::string> TrueName(std::string_view dos_path) const;
   // Whether a DOS path names a file on the built-in drive, and which.
   std::optional<std::string> BuiltinName(std::string_view dos_path) const;
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/dos/dos_data_layout.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint16_t kEnvironmentLimit = 0x8000;
 constexpr uint8_t kDos3 = 3;
+constexpr uint8_t kPassCommandVector = 0x2E;
 constexpr uint8_t kDos5 = 5;
 constexpr uint8_t kDos6 = 6;
 // Without PROMPT, DOS 6 shows the directory; the versions before it only the drive.
@@ -177,6 +179,49 @@ void ShellSession::InstallHandlers() {
       p_.code().Bind("COMMAND INT 24h", [this](Machine& m) { OnCriticalError(m); });
   dos_.SetVector(dos::dosvec::kCtrlC, ctrl_c);
   dos_.SetVector(dos::dosvec::kCriticalError, critical);
+  // The permanent shell takes command lines from programs through INT 2Eh.
+  if (permanent_) {
+    dos_.SetVector(kPassCommandVector,
+                   p_.code().Bind("COMMAND INT 2Eh", [this](Machine& m) { OnPassCommand(m); }));
+  }
+}
+
+// INT 2Eh: DS:SI at a count byte and a command line ending in CR, run as if typed at the
+// prompt (a batch file it names runs to its end), with the shell's own PSP current; the
+// caller's PSP, DTA and registers come back, AX 0000h.
+void ShellSession::OnPassCommand(Machine& m) {
+  Registers& r = m.regs();
+  const Registers entry = r;
+  const FarPtr at(entry.ds, entry.si);
+  const uint8_t count = m.memory().ReadByte(at);
+  std::string line;
+  for (uint16_t i = 1; i <= count; ++i) {
+    const uint8_t ch = m.memory().ReadByte(at + i);
+    if (ch == '\r') break;
+    line.push_back(static_cast<char>(ch));
+  }
+  const uint16_t caller_psp = dos_.Int21(uint16_t{dos::fn::kGetPsp} << 8).bx;
+  const Registers& dta = dos_.Int21(uint16_t{dos::fn::kGetDta} << 8);
+  const FarPtr caller_dta(dta.es, dta.bx);
+  dos_.r().bx = p_.psp();
+  dos_.Int21(uint16_t{dos::fn::kSetPsp} << 8);
+  std::vector<BatchFile> outer_batch = std::exchange(batch_, {});
+  const bool outer_child = std::exchange(running_child_, false);
+  try {
+    ExecuteLine(line);
+    RunBatchLines();
+  } catch (const CallAbandoned&) {
+    // Ctrl-C or Abort ended the command; the caller goes on.
+  }
+  running_child_ = outer_child;
+  batch_ = std::move(outer_batch);
+  dos_.r().bx = caller_psp;
+  dos_.Int21(uint16_t{dos::fn::kSetPsp} << 8);
+  dos_.r().ds = caller_dta.segment();
+  dos_.r().dx = caller_dta.offset();
+  dos_.Int21(uint16_t{dos::fn::kSetDta} << 8);
+  r = entry;
+  r.ax = 0;
 }
 
 // A program of ours was interrupted: returning with the carry set (RETF) tells DOS to end

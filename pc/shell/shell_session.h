@@ -62,6 +62,7 @@ class ShellSession {
   void InstallHandlers();
   void OnCtrlC(Machine& m);
   void OnCriticalError(Machine& m);
+  void OnPassCommand(Machine& m);
 
   // The loop.
   void ShowPrompt();

@@ -33,7 +33,6 @@ constexpr uint32_t kCgaBytesPerAddress = 2;
 constexpr uint8_t kIrgbBright = 0x08;
 
 // The attribute controller past its 16 palette registers.
-constexpr int kPaletteRegisters = 16;
 constexpr int kColourPlaneEnable = 0x12;
 constexpr int kColourSelect = 0x14;
 constexpr uint8_t kModePaletteBits54 = 0x80;  // colour select gives colour bits 5-4

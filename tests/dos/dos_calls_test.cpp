@@ -179,7 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{DosVersion::k3_00, 0x5E00, ""},   // 3.10+
         UnknownCase{DosVersion::k2_11, 0x5C00, ""},   // 3.00+
         UnknownCase{DosVersion::k2_11, 0x6200, ""},   // 3.00+
-        UnknownCase{DosVersion::k2_11, 0x5900, ""}),  // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x5900, ""},   // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x5A00, ""},   // 3.00+
+        UnknownCase{DosVersion::k2_11, 0x6000, ""},   // 3.00+
+        UnknownCase{DosVersion::k3_00, 0x6501, ""},   // 3.30+
+        UnknownCase{DosVersion::k3_00, 0x6601, ""},   // 3.30+
+        UnknownCase{DosVersion::k3_00, 0x6700, ""},   // 3.30+
+        UnknownCase{DosVersion::k3_00, 0x6800, ""}),  // 3.30+
     [](const auto& info) {
       return pc::testing::CaseName("Dos" + VersionName(info.param.version) + " AX " +
                                    HexWord(info.param.ax));

@@ -50,15 +50,18 @@ class RealPrograms : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(drive_c_); }
 
-  ScriptRun Run(const std::string& script) {
+  // The script runs once the first prompt is there (`C:\>`, `C>` before DOS 6).
+  ScriptRun Run(const std::string& script, const std::string& dos = "6.22") {
     const std::string drive = "C=" + drive_c_.string();
-    const char* argv[] = {"pc", "--headless", "--script", "-", "--drive", drive.c_str()};
+    const char* argv[] = {"pc",      "--headless",  "--script", "-",
+                          "--drive", drive.c_str(), "--dos",    dos.c_str()};
     const host::OptionsOutcome parsed = host::ParseOptions(std::size(argv), argv);
     EXPECT_TRUE(parsed.options.has_value()) << parsed.message;
     if (!parsed.options) return {};
     std::ostringstream out, err;
     ScriptRun r;
-    r.status = host::RunScript("wait-for \"C:\\\\>\" 20s\n" + script,
+    const std::string prompt = dos[0] >= '6' ? "C:\\\\>" : "C>";
+    r.status = host::RunScript("wait-for \"" + prompt + "\" 20s\n" + script,
                                host::BuildMachineConfig(*parsed.options), "", out, err);
     r.out = out.str();
     r.err = err.str();
@@ -218,6 +221,29 @@ TEST_F(RealPrograms, AResidentProgramKeepsCountingTicksAndKeysAfterItsLoaderEnds
   EXPECT_GE(CounterIn(then, "B800:0098") - CounterIn(first, "B800:0098"), 18) << r.out;
   // Keys went through its INT 09h (and on to the BIOS: HELLO ran): at least the six typed.
   EXPECT_GE(CounterIn(then, "B800:008E") - CounterIn(first, "B800:008E"), 6) << r.out;
+}
+
+// Every INT 21h function of DOS 3.30 (and under 6.22 the later ones AUDIT knows), called
+// by a real program: none is missing (no note), none faults, the ones that must succeed
+// do, and the program cleans up after itself.
+TEST_F(RealPrograms, AnAuditCallsEveryDosFunctionAndNoneIsMissing) {
+  for (const std::string dos : {"3.30", "6.22"}) {
+    SCOPED_TRACE(dos);
+    const ScriptRun r =
+        Run("type \"AUDIT\\r\"\n"
+            "wait-for \"AUDIT: keys?\"\n"
+            "type \"abcline\\rread\\r\"\n"
+            "wait-for \"AUDIT: done\" 30s\n"
+            "screen\n",
+            dos);
+    EXPECT_EQ(r.status, host::exit_status::kOk) << r.err << r.out;
+    EXPECT_EQ(r.err, "") << "no note: every function is there";
+    EXPECT_FALSE(Has(r.out, "AUDIT: failed")) << r.out;
+    for (const auto& entry : fs::directory_iterator(drive_c_)) {
+      EXPECT_TRUE(entry.path().extension() == ".COM" || entry.path().extension() == ".EXE")
+          << entry.path() << " left behind";
+    }
+  }
 }
 
 TEST_F(RealPrograms, ProgramsDosRefusesGetTheShellsMessages) {

@@ -316,6 +316,50 @@ TEST(DosPrompt, SystemCommands) {
   });
 }
 
+// A .COM program that hands `command` to the shell through INT 2Eh and then prints
+// "back" through function 09h.
+std::string PassCommandProgram(std::string_view command) {
+  constexpr uint16_t kCodeBytes = 17;
+  const auto lo = [](uint16_t w) { return static_cast<char>(w & 0xFF); };
+  const auto hi = [](uint16_t w) { return static_cast<char>(w >> 8); };
+  const uint16_t text = 0x100 + kCodeBytes;
+  const auto back = static_cast<uint16_t>(text + 1 + command.size() + 1);
+  std::string program = {
+      '\xBE', lo(text), hi(text),  // mov si, text
+      '\xCD', '\x2E',              // int 2Eh
+      '\xBA', lo(back), hi(back),  // mov dx, back
+      '\xB4', '\x09',              // mov ah, 09h
+      '\xCD', '\x21',              // int 21h
+      '\xB8', '\x00',   '\x4C',    // mov ax, 4C00h
+      '\xCD', '\x21',              // int 21h
+  };
+  program += static_cast<char>(command.size());
+  program += command;
+  program += "\rback$";
+  return program;
+}
+
+TEST(DosPrompt, ProgramsPassCommandLinesThroughInt2Eh) {
+  RunCases({
+      {"a command",
+       {{"P.COM", PassCommandProgram("ECHO ran>O.TXT")}},
+       {"P"},
+       {"C:\\>P\nback\n"},
+       {},
+       {{"O.TXT", "ran\r\n"}}},
+      {"a batch file runs to its end first",
+       {{"P.COM", PassCommandProgram("B")}, {"B.BAT", "@ECHO OFF\r\nECHO one\r\nECHO two\r\n"}},
+       {"P", "ECHO after"},
+       {"\none\ntwo\nback\n", "C:\\>ECHO after\nafter\n"},
+       {}},
+      {"a program",
+       {{"P.COM", PassCommandProgram("VER")}},
+       {"P"},
+       {"DOS Version 6.22", "back"},
+       {}},
+  });
+}
+
 TEST(DosPrompt, HelpForEveryCommand) {
   RunCases({
       {"internal", {}, {"DIR /?"}, {"Displays a list of files and subdirectories"}, {"Volume"}},
