@@ -121,6 +121,7 @@ void WireBoard(Machine& m) {
       [&video](uint16_t p, uint8_t v) { video.Out(p, v); });
   video.SetUnmodelledPortListener([&io](uint16_t p) { io.NoteUnmodelled(p); });
   m.memory().SetVideoObserver(&video);
+  m.memory().SetPageDevice(&video);
 }
 
 }  // namespace pc

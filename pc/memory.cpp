@@ -31,9 +31,23 @@ const uint8_t* Memory::MappedSegment(uint16_t segment) const {
   if (base + kSegmentSpan > kAddressSpaceSize) return nullptr;
   for (uint32_t page = base >> kPageShift; page <= (base + kSegmentSpan - 1) >> kPageShift;
        ++page) {
-    if (kinds_[page] == PageKind::kUnmapped) return nullptr;
+    if (!Direct(kinds_[page])) return nullptr;
   }
   return bytes_.get() + base;
+}
+
+uint8_t Memory::BusReadSlow(uint32_t a) const {
+  if (kinds_[a >> kPageShift] == PageKind::kDevice && device_ != nullptr) {
+    return device_->DeviceRead(LinearAddress(a));
+  }
+  return kOpenBus;
+}
+
+uint8_t Memory::PeekSlow(uint32_t a) const {
+  if (kinds_[a >> kPageShift] == PageKind::kDevice && device_ != nullptr) {
+    return device_->DevicePeek(LinearAddress(a));
+  }
+  return kOpenBus;
 }
 
 void Memory::NoteVideoWrite(uint32_t linear, uint32_t length) {
@@ -75,15 +89,15 @@ void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
 
 void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {
   clock_.Advance(cost::kMemoryByte);
-  const uint32_t a = address.value();
-  const uint32_t page = a >> kPageShift;
-  if (!Writable(page)) return;
-  bytes_[a] = value;
-  if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, 1);
+  BusWriteSlow(address.value(), value);
 }
 
 void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
   const uint32_t page = a >> kPageShift;
+  if (kinds_[page] == PageKind::kDevice) {
+    if (device_ != nullptr) device_->DeviceWrite(LinearAddress(a), value);
+    return;
+  }
   if (!Writable(page)) return;
   bytes_[a] = value;
   if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, 1);
@@ -91,7 +105,10 @@ void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
 
 void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
   clock_.Advance(cost::kMemoryByte * out.size());
-  PeekBlock(address, out);
+  // Byte by byte through the bus: a device sees every read, in order.
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = BusRead((address + static_cast<uint32_t>(i)).value());
+  }
 }
 
 void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
@@ -103,7 +120,9 @@ void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
     const uint32_t page = a >> kPageShift;
     const uint32_t room = kPageSize - (a & (kPageSize - 1));
     const uint32_t run = static_cast<uint32_t>(std::min<size_t>(room, in.size() - done));
-    if (Writable(page)) {
+    if (kinds_[page] == PageKind::kDevice) {
+      for (uint32_t i = 0; i < run; ++i) BusWriteSlow(a + i, in[done + i]);
+    } else if (Writable(page)) {
       std::copy_n(in.data() + done, run, bytes_.get() + a);
       if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
     }

@@ -1,6 +1,7 @@
 // The 1 MiB real-mode address space. Every access is bounded to the space (addresses wrap
 // at 1 MiB) and charged to the virtual clock. Pages are RAM, ROM (reads give the ROM's
-// bytes, writes are ignored), unmapped (reads give FFh) or video RAM watched by an adapter.
+// bytes, writes are ignored), video RAM watched by an adapter, unmapped (reads give FFh),
+// or answered by a device (the EGA's and VGA's bit planes behind their registers).
 #pragma once
 
 #include <array>
@@ -14,7 +15,19 @@
 
 namespace pc {
 
-enum class PageKind : uint8_t { kRam, kRom, kUnmapped, kVideo };
+// Kinds whose bytes are read straight from the array come first: one compare against
+// kUnmapped sends every other read to the slow path.
+enum class PageKind : uint8_t { kRam, kRom, kVideo, kUnmapped, kDevice };
+
+// Answers every CPU access to the pages of kind kDevice. Read may change the device (the
+// EGA's latches load on every read); Peek is the inspection that changes nothing.
+class PageDevice {
+ public:
+  virtual ~PageDevice() = default;
+  virtual uint8_t DeviceRead(LinearAddress address) = 0;
+  virtual void DeviceWrite(LinearAddress address, uint8_t value) = 0;
+  virtual uint8_t DevicePeek(LinearAddress address) const = 0;
+};
 
 // Told about CPU writes to video pages, so that an adapter can see snow or changes.
 class VideoWriteObserver {
@@ -35,16 +48,20 @@ class Memory {
   void SetKind(LinearAddress begin, uint32_t length, PageKind kind);
   PageKind KindAt(LinearAddress address) const { return kinds_[address.value() >> kPageShift]; }
   void SetVideoObserver(VideoWriteObserver* observer) { video_observer_ = observer; }
+  // The device behind every kDevice page; a kDevice page without one is unmapped.
+  void SetPageDevice(PageDevice* device) { device_ = device; }
 
   // CPU accesses: charged to the clock, ROM and unmapped pages behave as on the bus. The
   // byte and word accesses are inline: every emulated instruction makes several.
   uint8_t ReadByte(LinearAddress address) {
     clock_.Advance(cost::kMemoryByte);
-    return Peek(address);
+    return BusRead(address.value());
   }
   uint16_t ReadWord(LinearAddress address) {
     clock_.Advance(2 * cost::kMemoryByte);
-    return PeekWord(address);
+    uint16_t value;
+    if (BusReadWord(address.value(), value)) return value;
+    return static_cast<uint16_t>(BusRead(address.value()) | (BusRead((address + 1).value()) << 8));
   }
   void WriteByte(LinearAddress address, uint8_t value) {
     const uint32_t a = address.value();
@@ -86,24 +103,26 @@ class Memory {
   // what is stored (unmapped pages read FFh), Poke writes even into ROM.
   uint8_t Peek(LinearAddress address) const {
     const uint32_t a = address.value();
-    return kinds_[a >> kPageShift] == PageKind::kUnmapped ? kOpenBus : bytes_[a];
+    return Direct(kinds_[a >> kPageShift]) ? bytes_[a] : PeekSlow(a);
   }
   uint16_t PeekWord(LinearAddress address) const {
     const uint32_t a = address.value();
-    // Both bytes in one mapped page: read them directly.
-    if (!LastInPage(a) && kinds_[a >> kPageShift] != PageKind::kUnmapped) {
+    // Both bytes in one page read from the array: read them directly.
+    if (!LastInPage(a) && Direct(kinds_[a >> kPageShift])) {
       return static_cast<uint16_t>(bytes_[a] | (bytes_[a + 1] << 8));
     }
     return static_cast<uint16_t>(Peek(address) | (Peek(address + 1) << 8));
   }
   // The CPU's own bus cycles on a linear address below 1 MiB: not charged here (an
   // instruction's clock count covers its bus cycles), page kinds honoured as above.
+  // Const for the CPU's sake: a device page's read goes to the device, which may change.
   uint8_t BusRead(uint32_t a) const {
-    return kinds_[a >> kPageShift] == PageKind::kUnmapped ? kOpenBus : bytes_[a];
+    return Direct(kinds_[a >> kPageShift]) ? bytes_[a] : BusReadSlow(a);
   }
-  // A word inside one mapped page, or nothing (then the caller reads byte by byte).
+  // A word inside one page read from the array, or nothing (then the caller reads byte by
+  // byte).
   bool BusReadWord(uint32_t a, uint16_t& value) const {
-    if (LastInPage(a) || kinds_[a >> kPageShift] == PageKind::kUnmapped) return false;
+    if (LastInPage(a) || !Direct(kinds_[a >> kPageShift])) return false;
     value = static_cast<uint16_t>(bytes_[a] | (bytes_[a + 1] << 8));
     return true;
   }
@@ -139,11 +158,16 @@ class Memory {
 
  private:
   static bool LastInPage(uint32_t linear) { return (linear & (kPageSize - 1)) == kPageSize - 1; }
+  // The page's reads come from the byte array.
+  static bool Direct(PageKind kind) { return kind < PageKind::kUnmapped; }
+  uint8_t BusReadSlow(uint32_t a) const;
+  uint8_t PeekSlow(uint32_t a) const;
   bool Writable(uint32_t page) const {
     return kinds_[page] == PageKind::kRam || kinds_[page] == PageKind::kVideo;
   }
   void NoteVideoWrite(uint32_t linear, uint32_t length);
-  // A byte write to a page that is not plain RAM (ROM, unmapped or watched video RAM).
+  // A byte write to a page that is not plain RAM (ROM, unmapped, watched video RAM or a
+  // device's).
   void WriteByteSlow(LinearAddress address, uint8_t value);
   void BusWriteSlow(uint32_t a, uint8_t value);
 
@@ -159,6 +183,7 @@ class Memory {
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   std::array<PageKind, kPageCount> kinds_{};
   VideoWriteObserver* video_observer_ = nullptr;
+  PageDevice* device_ = nullptr;
   uint32_t layout_generation_ = 0;
 };
 

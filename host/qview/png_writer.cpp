@@ -21,6 +21,10 @@ constexpr uint8_t kNotInterlaced = 0;
 constexpr uint8_t kUnitUnknown = 0;
 constexpr size_t kMaxColours = 16;
 constexpr size_t kBytesPerColour = 3;
+constexpr size_t kHeaderBytes = 13;  // IHDR's data
+constexpr size_t kAspectBytes = 9;   // pHYs's data
+constexpr size_t kChunkFrame = 12;   // length, type and CRC
+constexpr size_t kChunks = 5;
 // A chunk's length is 31 bits.
 constexpr size_t kMaxChunkData = std::numeric_limits<int32_t>::max();
 // The display's shape: width to height.
@@ -40,6 +44,22 @@ void PutBe32(uint8_t* out, uint32_t value) {
   out[2] = static_cast<uint8_t>(value >> 8);
   out[3] = static_cast<uint8_t>(value);
 }
+
+// A small chunk's data, big-endian words and bytes in order.
+template <size_t kCapacity>
+class ChunkData {
+ public:
+  void Put8(uint8_t value) { bytes_[size_++] = value; }
+  void Put32(uint32_t value) {
+    PutBe32(&bytes_[size_], value);
+    size_ += sizeof value;
+  }
+  std::span<const uint8_t> Bytes() const { return std::span(bytes_).first(size_); }
+
+ private:
+  std::array<uint8_t, kCapacity> bytes_{};
+  size_t size_ = 0;
+};
 
 // A chunk: length, type, data, and the CRC of type and data.
 void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uint8_t> data) {
@@ -164,29 +184,32 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
       libdeflate_zlib_compress(compressor_.get(), raw_.get(), raw_bytes, packed_.get(), bound);
   if (packed == 0) throw PngError("cannot encode the PNG: the compressed data did not fit");
 
+  // One allocation for the whole file: the signature, the chunks' frames and their data.
+  out_.reserve(kSignature.size() + kChunks * kChunkFrame + kHeaderBytes +
+               palette.size() * kBytesPerColour + kAspectBytes + packed);
   out_.assign(kSignature.begin(), kSignature.end());
-  std::array<uint8_t, 13> header{};
-  PutBe32(&header[0], static_cast<uint32_t>(width));
-  PutBe32(&header[4], static_cast<uint32_t>(height));
-  header[8] = kBitDepth;
-  header[9] = kColourTypePalette;
-  header[10] = kCompressionDeflate;
-  header[11] = kFilterMethodAdaptive;
-  header[12] = kNotInterlaced;
-  PutChunk(out_, "IHDR", header);
-  std::array<uint8_t, kMaxColours * kBytesPerColour> colours{};
-  for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i * kBytesPerColour] = palette[i].r;
-    colours[i * kBytesPerColour + 1] = palette[i].g;
-    colours[i * kBytesPerColour + 2] = palette[i].b;
+  ChunkData<kHeaderBytes> header;
+  header.Put32(static_cast<uint32_t>(width));
+  header.Put32(static_cast<uint32_t>(height));
+  header.Put8(kBitDepth);
+  header.Put8(kColourTypePalette);
+  header.Put8(kCompressionDeflate);
+  header.Put8(kFilterMethodAdaptive);
+  header.Put8(kNotInterlaced);
+  PutChunk(out_, "IHDR", header.Bytes());
+  ChunkData<kMaxColours * kBytesPerColour> colours;
+  for (const render::palette::Rgb& c : palette) {
+    colours.Put8(c.r);
+    colours.Put8(c.g);
+    colours.Put8(c.b);
   }
-  PutChunk(out_, "PLTE", std::span(colours).first(palette.size() * kBytesPerColour));
+  PutChunk(out_, "PLTE", colours.Bytes());
   const PixelAspect aspect = DisplayAspect(width, height);
-  std::array<uint8_t, 9> dimensions{};
-  PutBe32(&dimensions[0], aspect.x);
-  PutBe32(&dimensions[4], aspect.y);
-  dimensions[8] = kUnitUnknown;
-  PutChunk(out_, "pHYs", dimensions);
+  ChunkData<kAspectBytes> dimensions;
+  dimensions.Put32(aspect.x);
+  dimensions.Put32(aspect.y);
+  dimensions.Put8(kUnitUnknown);
+  PutChunk(out_, "pHYs", dimensions.Bytes());
   PutChunk(out_, "IDAT", std::span<const uint8_t>(packed_.get(), packed));
   PutChunk(out_, "IEND", {});
   return out_;

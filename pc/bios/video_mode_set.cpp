@@ -1,5 +1,6 @@
 // INT 10h function 00h: a mode set programs the adapter, fills the BIOS data area, clears
 // video memory (unless AL bit 7 asks to keep it) and puts the cursor home on page 0.
+#include <array>
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
@@ -143,9 +144,26 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
       WriteAttributeRegister(attribute::kOverscan, 0);
     }
     WriteAttributeRegister(video::kColourPlaneEnableRegister, video::ColourPlanesFor(info));
+    ProgramPlanes(info);
   }
   if (adapter.HasModeControl() && adapter.HasColorCrtc()) {
     cpu.Out(static_cast<uint16_t>(base + video_port::kColorSelectFromBase), info.palette);
+  }
+}
+
+// The memory mode goes first: leaving the chained 256-colour mode carries its picture into
+// the planes while the graphics controller still maps them.
+void VideoServices::ProgramPlanes(const ModeInfo& info) {
+  const video::PlaneSetup setup = video::PlaneSetupFor(info);
+  video::WriteSequencer(m_, sequencer::kMemoryMode, setup.memory_mode);
+  video::WriteSequencer(m_, sequencer::kMapMask, setup.map_mask);
+  constexpr uint8_t kAllPlanes = 0x0F;
+  constexpr uint8_t kOpenMask = 0xFF;
+  const std::array<uint8_t, graphics::kRegisterCount> values{
+      0x00,       0x00,     0x00, 0x00, 0x00, setup.graphics_mode, setup.miscellaneous,
+      kAllPlanes, kOpenMask};
+  for (uint8_t index = 0; index < graphics::kRegisterCount; ++index) {
+    video::WriteGraphics(m_, index, values[index]);
   }
 }
 

@@ -208,6 +208,36 @@ const TimingRegisters& TimingFor(const ModeInfo& mode) {
   return mode.cols == 40 ? kTiming40 : kTiming80;
 }
 
+PlaneSetup PlaneSetupFor(const ModeInfo& mode) {
+  using namespace graphics;
+  using sequencer::kChain4;
+  using sequencer::kExtendedMemory;
+  using sequencer::kSequential;
+  constexpr uint8_t kTextPlanes = 0x03;  // characters in plane 0, attributes in plane 1
+  constexpr uint8_t kAllPlanes = 0x0F;
+  constexpr uint8_t kCgaShift = 0x20;  // two-bit dots packed as the CGA packs them
+  constexpr auto Map = [](uint8_t map) { return static_cast<uint8_t>(map << kMemoryMapShift); };
+  switch (mode.layout) {
+    case Layout::kText:
+      return {kTextPlanes, kExtendedMemory, kOddEven,
+              static_cast<uint8_t>(Map(mode.monochrome() ? kMapB000 : kMapB800) | kChainOddEven)};
+    case Layout::kCgaGraphics:
+      if (mode.bits_per_dot == 1) {
+        return {0x01, kExtendedMemory | kSequential, 0x00,
+                static_cast<uint8_t>(Map(kMapB800) | kGraphicsMode)};
+      }
+      return {kTextPlanes, kExtendedMemory, kOddEven | kCgaShift,
+              static_cast<uint8_t>(Map(kMapB800) | kChainOddEven | kGraphicsMode)};
+    case Layout::kPlanar:
+      return {kAllPlanes, kExtendedMemory | kSequential, 0x00,
+              static_cast<uint8_t>(Map(kMapA000) | kGraphicsMode)};
+    case Layout::kLinear:
+      return {kAllPlanes, kExtendedMemory | kSequential | kChain4, kShift256,
+              static_cast<uint8_t>(Map(kMapA000) | kGraphicsMode)};
+  }
+  return {};
+}
+
 uint8_t AttributeModeFor(AdapterType adapter, const ModeInfo& mode) {
   if (mode.layout == Layout::kLinear) return attribute::kModeGraphics | kAttributeMode256;
   if (!mode.text()) return attribute::kModeGraphics;

@@ -77,6 +77,16 @@ inline constexpr int kTimingRegisterCount = 10;
 using TimingRegisters = std::array<uint8_t, kTimingRegisterCount>;
 const TimingRegisters& TimingFor(const ModeInfo& mode);
 
+// What a mode set writes to the EGA's and VGA's sequencer and graphics controller besides
+// their neutral values (no set/reset, rotate or function, read map 0, bit mask open).
+struct PlaneSetup {
+  uint8_t map_mask;
+  uint8_t memory_mode;
+  uint8_t graphics_mode;
+  uint8_t miscellaneous;
+};
+PlaneSetup PlaneSetupFor(const ModeInfo& mode);
+
 // EGA/VGA attribute controller mode register for a mode.
 uint8_t AttributeModeFor(AdapterType adapter, const ModeInfo& mode);
 

@@ -31,8 +31,7 @@ constexpr uint16_t kColorsOffset = 0x04;
 constexpr uint16_t kSize = 0x20;
 }  // namespace header
 
-// The register part. The sequencer, graphics controller and miscellaneous output
-// register keep their places here whether or not the adapter models them.
+// The register part.
 namespace hw {
 constexpr uint16_t kCrtcIndex = 0x00;
 constexpr uint16_t kAttributeIndex = 0x01;
@@ -47,6 +46,7 @@ constexpr uint16_t kCrtc = 0x10;       // 19h registers
 constexpr uint16_t kAttribute = 0x30;  // 15h registers
 constexpr uint16_t kSequencer = 0x48;  // 5 registers
 constexpr uint16_t kGraphics = 0x50;   // 9 registers
+constexpr uint16_t kLatches = 0x5C;    // 4 planes
 // What the BIOS told the adapter of the mode.
 constexpr uint16_t kMode = 0x60;
 constexpr uint16_t kModeFlags = 0x61;
@@ -57,7 +57,7 @@ constexpr uint16_t kScanLines = 0x68;  // word
 constexpr uint16_t kSegment = 0x6A;    // word
 constexpr uint16_t kSize = 0x70;
 // kFlags.
-constexpr uint8_t kScreenOff = 0x01;
+constexpr uint8_t kVideoOff = 0x01;
 constexpr uint8_t kAddressingOff = 0x02;
 // kModeFlags.
 constexpr uint8_t kText = 0x01;
@@ -169,13 +169,25 @@ void VideoServices::SaveHardwareState(FarPtr at) {
   byte(hw::kAttributeFlipFlop, s.attribute_flip_flop ? 1 : 0);
   byte(hw::kModeControl, s.mode_control);
   byte(hw::kColorSelect, s.color_select);
-  byte(hw::kFlags, static_cast<uint8_t>((s.screen_off ? hw::kScreenOff : 0) |
+  byte(hw::kSequencerIndex, s.sequencer_index);
+  byte(hw::kGraphicsIndex, s.graphics_index);
+  byte(hw::kMiscOutput, s.misc_output);
+  byte(hw::kFlags, static_cast<uint8_t>((s.video_off ? hw::kVideoOff : 0) |
                                         (s.addressing_enabled ? 0 : hw::kAddressingOff)));
   for (size_t i = 0; i < s.crtc.size(); ++i) {
     byte(static_cast<uint16_t>(hw::kCrtc + i), s.crtc[i]);
   }
   for (size_t i = 0; i < s.attribute.size(); ++i) {
     byte(static_cast<uint16_t>(hw::kAttribute + i), s.attribute[i]);
+  }
+  for (size_t i = 0; i < s.sequencer.size(); ++i) {
+    byte(static_cast<uint16_t>(hw::kSequencer + i), s.sequencer[i]);
+  }
+  for (size_t i = 0; i < s.graphics.size(); ++i) {
+    byte(static_cast<uint16_t>(hw::kGraphics + i), s.graphics[i]);
+  }
+  for (size_t i = 0; i < s.latches.size(); ++i) {
+    byte(static_cast<uint16_t>(hw::kLatches + i), s.latches[i]);
   }
   byte(hw::kMode, s.mode.bios_mode);
   byte(hw::kModeFlags, static_cast<uint8_t>((s.mode.text ? hw::kText : 0) |
@@ -198,12 +210,24 @@ void VideoServices::RestoreHardwareState(FarPtr at) {
   s.attribute_flip_flop = byte(hw::kAttributeFlipFlop) != 0;
   s.mode_control = byte(hw::kModeControl);
   s.color_select = byte(hw::kColorSelect);
+  s.sequencer_index = byte(hw::kSequencerIndex);
+  s.graphics_index = byte(hw::kGraphicsIndex);
+  s.misc_output = byte(hw::kMiscOutput);
   const uint8_t flags = byte(hw::kFlags);
-  s.screen_off = (flags & hw::kScreenOff) != 0;
+  s.video_off = (flags & hw::kVideoOff) != 0;
   s.addressing_enabled = (flags & hw::kAddressingOff) == 0;
   for (size_t i = 0; i < s.crtc.size(); ++i) s.crtc[i] = byte(static_cast<uint16_t>(hw::kCrtc + i));
   for (size_t i = 0; i < s.attribute.size(); ++i) {
     s.attribute[i] = byte(static_cast<uint16_t>(hw::kAttribute + i));
+  }
+  for (size_t i = 0; i < s.sequencer.size(); ++i) {
+    s.sequencer[i] = byte(static_cast<uint16_t>(hw::kSequencer + i));
+  }
+  for (size_t i = 0; i < s.graphics.size(); ++i) {
+    s.graphics[i] = byte(static_cast<uint16_t>(hw::kGraphics + i));
+  }
+  for (size_t i = 0; i < s.latches.size(); ++i) {
+    s.latches[i] = byte(static_cast<uint16_t>(hw::kLatches + i));
   }
   s.mode.bios_mode = byte(hw::kMode);
   const uint8_t mode_flags = byte(hw::kModeFlags);

@@ -61,6 +61,7 @@ class VideoServices {
 
   // Mode set steps.
   void ProgramAdapter(const video::ModeInfo& info, uint16_t crtc_base);
+  void ProgramPlanes(const video::ModeInfo& info);
   void FillDataArea(const video::ModeInfo& info, uint16_t crtc_base, bool keep_memory);
   void ClearMemory(const video::ModeInfo& info);
   uint8_t ReadyVgaFlags();

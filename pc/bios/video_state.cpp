@@ -79,4 +79,16 @@ void WriteCrtcPair(Machine& m, uint16_t base, int high_index, uint16_t value) {
   WriteCrtc(m, base, high_index + 1, static_cast<uint8_t>(value));
 }
 
+void WriteSequencer(Machine& m, uint8_t index, uint8_t value) {
+  Cpu& cpu = m.cpu();
+  cpu.Out(video_port::kSequencerIndex, index);
+  cpu.Out(video_port::kSequencerData, value);
+}
+
+void WriteGraphics(Machine& m, uint8_t index, uint8_t value) {
+  Cpu& cpu = m.cpu();
+  cpu.Out(video_port::kGraphicsIndex, index);
+  cpu.Out(video_port::kGraphicsData, value);
+}
+
 }  // namespace pc::video

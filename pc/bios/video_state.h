@@ -89,5 +89,8 @@ inline uint16_t MakePosition(int row, int col) {
 // (start address, cursor location), written through the index and data ports.
 void WriteCrtc(Machine& m, uint16_t base, int index, uint8_t value);
 void WriteCrtcPair(Machine& m, uint16_t base, int high_index, uint16_t value);
+// A register of the EGA's and VGA's sequencer or graphics controller, through its ports.
+void WriteSequencer(Machine& m, uint8_t index, uint8_t value);
+void WriteGraphics(Machine& m, uint8_t index, uint8_t value);
 
 }  // namespace pc::video

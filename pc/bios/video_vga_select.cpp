@@ -47,7 +47,7 @@ bool VideoServices::VgaAlternateSelect() {
   };
   auto video_on = [&](bool on) {
     m_.video().set_addressing_enabled(on);
-    m_.video().set_screen_off(!on);
+    m_.video().set_video_off(!on);
   };
   if (bl == kDisplaySwitch) {
     const FarPtr save_area(r.es, r.dx);
@@ -87,9 +87,16 @@ bool VideoServices::VgaAlternateSelect() {
     case kCursorEmulationSelect:
       set_bit(bda::kEgaInfo, video::ega_info::kCursorEmulationOff, !on);
       break;
-    case kScreenRefresh:
-      m_.video().set_screen_off(!on);
+    case kScreenRefresh: {
+      // The sequencer's clocking mode register holds the screen-off bit.
+      Cpu& cpu = m_.cpu();
+      cpu.Out(video_port::kSequencerIndex, sequencer::kClockingMode);
+      const uint8_t clocking = cpu.In(video_port::kSequencerData);
+      cpu.Out(video_port::kSequencerData,
+              on ? static_cast<uint8_t>(clocking & ~sequencer::kScreenOff)
+                 : static_cast<uint8_t>(clocking | sequencer::kScreenOff));
       break;
+    }
     default:
       return false;
   }

@@ -23,6 +23,7 @@ constexpr PitTicks kOperationCost = 20;
 // At most this many interrupts are taken at the entry of one call.
 constexpr int kInterruptsAtEntry = 4;
 constexpr uint8_t kLastCpmFunction = 0x24;  // what the CP/M-style entry at PSP:0005h serves
+constexpr std::string_view kDivideOverflowText = "\r\nDivide overflow\r\n";
 
 // Function 33h's subfunctions.
 constexpr uint8_t kBreakGet = 0x00;
@@ -237,6 +238,8 @@ void Dos::InstallVectors() {
     r.set_al(0);
     Int21Entry(fn::kKeepProcess);
   }));
+  SetVector(vec::kDivideError,
+            code.Bind("INT 00h divide overflow", [this](Machine&) { DivideOverflow(); }));
   SetVector(dosvec::kFastConsole,
             code.Bind("INT 29h console output", [this](Machine&) { console_.FastOutput(); }));
   const std::array<uint8_t, 1> iret{opcode::kIret};
@@ -280,6 +283,21 @@ void Dos::InstallVectors() {
   console_.set_ctrl_c_pad(code.Place(int23));
   code.Bind(
       "DOS after INT 23h", [this](Machine&) { console_.AfterCtrlCHandler(); }, NativeReturn::kRetf);
+}
+
+// A division error: the message on the console, then Ctrl-C's way out through INT 23h. The
+// handler may let the program go on (IRET, or RETF with the carry clear), after the
+// instruction that divided.
+void Dos::DivideOverflow() {
+  Cpu& cpu = m_.cpu();
+  const Registers entry = cpu.r;
+  for (const char ch : kDivideOverflowText) {
+    cpu.r.set_al(static_cast<uint8_t>(ch));
+    cpu.Interrupt(dosvec::kFastConsole);
+  }
+  cpu.r = entry;
+  if (!console_.RunCtrlCHandler(entry)) Terminate(0, exit_type::kCtrlC);
+  cpu.r = entry;
 }
 
 void Dos::AbsoluteDiskCall() {

@@ -206,6 +206,7 @@ class Dos : public OperatingSystem {
   void SetVector(uint8_t vector, FarPtr at);
   FarPtr GetVector(uint8_t vector);
   void AbsoluteDiskCall();
+  void DivideOverflow();
   // Copies an ASCIZ path in: nullopt (error 3) when longer than 128 bytes.
   std::optional<std::string> ReadPath(FarPtr at);
 

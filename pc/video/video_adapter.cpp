@@ -60,6 +60,9 @@ constexpr uint8_t kCrtcIndexMask = 0x1F;
 constexpr uint32_t kMdaMemory = 4 * 1024;
 constexpr uint32_t kCgaMemory = 16 * 1024;
 constexpr uint32_t kTextWindow = 32 * 1024;
+constexpr uint32_t kPlanarBase = uint32_t{video_memory::kGraphicsSegment} << 4;
+constexpr uint32_t kPlanarWindow64K = 64 * 1024;
+constexpr uint32_t kPlanarWindow128K = 128 * 1024;
 // Snow comes from CPU and CRTC contention in 80-column text with the picture on.
 constexpr uint8_t kSnowModeMask =
     mode_control::kHighResText | mode_control::kGraphics | mode_control::kVideoEnable;
@@ -127,24 +130,11 @@ bool VideoAdapter::Decodes(uint16_t port) const {
   return HasColorCrtc() ? color_port : mono_port;
 }
 
+// What the model still lacks of the EGA/VGA ports: input status 0 (a read of the
+// miscellaneous output port), feature control and the EGA's graphics position registers.
 bool VideoAdapter::HasUnmodelledPort(uint16_t port) const {
-  constexpr uint16_t kMiscOutput = 0x3C2;  // input status 0 when read
-  constexpr uint16_t kSequencerIndex = 0x3C4;
-  constexpr uint16_t kSequencerData = 0x3C5;
-  constexpr uint16_t kFeatureRead = 0x3CA;  // VGA; graphics position 2 on the EGA
-  constexpr uint16_t kMiscRead = 0x3CC;     // VGA; graphics position 1 on the EGA
-  constexpr uint16_t kGraphicsIndex = 0x3CE;
-  constexpr uint16_t kGraphicsData = 0x3CF;
-  switch (type_) {
-    case AdapterType::kEgaColor:
-    case AdapterType::kEgaMono:
-    case AdapterType::kVga:
-      return port == kMiscOutput || port == kSequencerIndex || port == kSequencerData ||
-             port == kFeatureRead || port == kMiscRead || port == kGraphicsIndex ||
-             port == kGraphicsData;
-    default:
-      return false;
-  }
+  return IsEgaOrBetter() && (port == video_port::kMiscOutput || port == video_port::kFeatureRead ||
+                             port == video_port::kMiscRead);
 }
 
 uint8_t VideoAdapter::Unmodelled(uint16_t port) {
@@ -208,6 +198,9 @@ uint8_t VideoAdapter::In(uint16_t port) {
     if (HasDac()) {
       if (const auto value = ReadDac(port)) return *value;
     }
+    if (HasPlanes()) {
+      if (const auto value = ReadPlanarPort(port)) return *value;
+    }
     // Only the VGA reads its attribute controller back.
     if (type_ == AdapterType::kVga && port == video_port::kAttributeController) {
       return attribute_index_;
@@ -234,6 +227,7 @@ void VideoAdapter::Out(uint16_t port, uint8_t value) {
   if (!Decodes(port)) return;
   if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
     if (HasDac() && WriteDac(port, value)) return;
+    if (HasPlanes() && WritePlanarPort(port, value)) return;
     if (port == video_port::kAttributeController && IsEgaOrBetter()) {
       WriteAttribute(value);
     } else {
@@ -255,6 +249,131 @@ void VideoAdapter::Out(uint16_t port, uint8_t value) {
   } else if (low == kColorSelectLow && HasColorCrtc() && HasModeControl()) {
     color_select_ = value;
   }
+}
+
+std::optional<uint8_t> VideoAdapter::ReadPlanarPort(uint16_t port) const {
+  const bool vga = type_ == AdapterType::kVga;
+  switch (port) {
+    // The EGA's registers are write-only: its data bus floats on a read.
+    case video_port::kSequencerIndex:
+      return vga ? sequencer_index_ : kOpenBus;
+    case video_port::kSequencerData:
+      return vga ? planes_.sequencer(sequencer_index_) : kOpenBus;
+    case video_port::kGraphicsIndex:
+      return vga ? graphics_index_ : kOpenBus;
+    case video_port::kGraphicsData:
+      return vga ? planes_.graphics(graphics_index_) : kOpenBus;
+    case video_port::kMiscRead:
+      if (vga) return misc_output_;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool VideoAdapter::WritePlanarPort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case video_port::kMiscOutput:
+      misc_output_ = value;
+      return true;
+    case video_port::kSequencerIndex:
+      sequencer_index_ = value;
+      return true;
+    case video_port::kSequencerData:
+      // Only the VGA chains four planes; the EGA has no such bit.
+      if (sequencer_index_ == sequencer::kMemoryMode && type_ != AdapterType::kVga) {
+        value &= static_cast<uint8_t>(~sequencer::kChain4);
+      }
+      planes_.set_sequencer(sequencer_index_, value);
+      if (sequencer_index_ == sequencer::kMemoryMode) Remap();
+      return true;
+    case video_port::kGraphicsIndex:
+      graphics_index_ = value;
+      return true;
+    case video_port::kGraphicsData:
+      planes_.set_graphics(graphics_index_, value);
+      if (graphics_index_ == graphics::kMiscellaneous) Remap();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VideoAdapter::ChainedView() const {
+  return type_ == AdapterType::kVga && planes_.graphics_mode() && planes_.chain4() &&
+         (planes_.memory_map() == graphics::kMapA000 ||
+          planes_.memory_map() == graphics::kMapA000Of128K);
+}
+
+uint32_t VideoAdapter::PlanarWindow() const {
+  if (!HasPlanes() || !planes_.graphics_mode() || ChainedView()) return 0;
+  switch (planes_.memory_map()) {
+    case graphics::kMapA000Of128K:
+      return kPlanarWindow128K;
+    case graphics::kMapA000:
+      return kPlanarWindow64K;
+    default:
+      return 0;  // the CGA-compatible modes at B800h keep plain memory
+  }
+}
+
+bool VideoAdapter::PlanesMapped() const {
+  return memory_.KindAt(LinearAddress(kPlanarBase)) == PageKind::kDevice;
+}
+
+// The chained picture and the planes are one memory seen two ways: dot n of the chained
+// view is plane n % 4, byte n / 4. Moving between the views carries the picture across.
+void VideoAdapter::Remap() {
+  const uint32_t want = PlanarWindow();
+  const uint32_t have = PlanesMapped() ? mapped_window_ : 0;
+  const bool chained = ChainedView();
+  if (want != have) {
+    const LinearAddress base(kPlanarBase);
+    if (have == 0 && chained_) {
+      for (uint32_t a = 0; a < kPlanarWindow64K; ++a) {
+        planes_.SetPlaneByte(static_cast<int>(a % PlanarMemory::kPlaneCount),
+                             a / PlanarMemory::kPlaneCount, memory_.Peek(base + a));
+      }
+    }
+    for (uint32_t page = 0; page < have / Memory::kPageSize; ++page) {
+      memory_.SetKind(base + page * Memory::kPageSize, Memory::kPageSize, replaced_kinds_[page]);
+    }
+    for (uint32_t page = 0; page < want / Memory::kPageSize; ++page) {
+      const LinearAddress at = base + page * Memory::kPageSize;
+      replaced_kinds_[page] = memory_.KindAt(at);
+      memory_.SetKind(at, Memory::kPageSize, PageKind::kDevice);
+    }
+    if (want == 0 && chained) {
+      for (uint32_t a = 0; a < kPlanarWindow64K; ++a) {
+        memory_.Poke(base + a, planes_.PlaneByte(static_cast<int>(a % PlanarMemory::kPlaneCount),
+                                                 a / PlanarMemory::kPlaneCount));
+      }
+    }
+    mapped_window_ = want;
+  }
+  chained_ = chained;
+}
+
+uint8_t VideoAdapter::PlaneByte(int plane, uint32_t offset) const {
+  if (plane < 0 || plane >= PlanarMemory::kPlaneCount) return kOpenBus;
+  offset %= PlanarMemory::kPlaneSize;
+  const uint32_t chained_at = offset * PlanarMemory::kPlaneCount + static_cast<uint32_t>(plane);
+  if (ChainedView() && !PlanesMapped() && chained_at < kPlanarWindow64K) {
+    return memory_.Peek(LinearAddress(kPlanarBase + chained_at));
+  }
+  return planes_.PlaneByte(plane, offset);
+}
+
+uint8_t VideoAdapter::DeviceRead(LinearAddress address) {
+  return planes_.Read(address.value() - kPlanarBase);
+}
+
+void VideoAdapter::DeviceWrite(LinearAddress address, uint8_t value) {
+  planes_.Write(address.value() - kPlanarBase, value);
+}
+
+uint8_t VideoAdapter::DevicePeek(LinearAddress address) const {
+  return planes_.Peek(address.value() - kPlanarBase);
 }
 
 void VideoAdapter::WriteModeControl(uint8_t value) {
@@ -289,7 +408,15 @@ AdapterState VideoAdapter::SaveState() const {
   s.attribute_flip_flop = attribute_flip_flop_;
   s.mode_control = mode_control_;
   s.color_select = color_select_;
-  s.screen_off = screen_off_;
+  s.misc_output = misc_output_;
+  s.sequencer_index = sequencer_index_;
+  s.graphics_index = graphics_index_;
+  for (uint8_t i = 0; i < sequencer::kRegisterCount; ++i) s.sequencer[i] = planes_.sequencer(i);
+  for (uint8_t i = 0; i < graphics::kRegisterCount; ++i) s.graphics[i] = planes_.graphics(i);
+  for (int p = 0; p < PlanarMemory::kPlaneCount; ++p) {
+    s.latches[static_cast<size_t>(p)] = planes_.latch(p);
+  }
+  s.video_off = video_off_;
   s.addressing_enabled = addressing_enabled_;
   s.dac = dac_;
   return s;
@@ -305,10 +432,30 @@ void VideoAdapter::RestoreState(const AdapterState& s) {
   attribute_flip_flop_ = s.attribute_flip_flop;
   mode_control_ = s.mode_control;
   color_select_ = s.color_select;
-  screen_off_ = s.screen_off;
+  misc_output_ = s.misc_output;
+  sequencer_index_ = s.sequencer_index;
+  graphics_index_ = s.graphics_index;
+  for (uint8_t i = 0; i < sequencer::kRegisterCount; ++i) {
+    uint8_t value = s.sequencer[i];
+    if (i == sequencer::kMemoryMode && type_ != AdapterType::kVga) {
+      value &= static_cast<uint8_t>(~sequencer::kChain4);
+    }
+    planes_.set_sequencer(i, value);
+  }
+  for (uint8_t i = 0; i < graphics::kRegisterCount; ++i) planes_.set_graphics(i, s.graphics[i]);
+  for (int p = 0; p < PlanarMemory::kPlaneCount; ++p) {
+    planes_.set_latch(p, s.latches[static_cast<size_t>(p)]);
+  }
+  video_off_ = s.video_off;
   addressing_enabled_ = s.addressing_enabled;
   dac_ = s.dac;
   dac_.component = static_cast<uint8_t>(s.dac.component % kComponents);
+  if (HasPlanes()) Remap();
+}
+
+bool VideoAdapter::screen_off() const {
+  return video_off_ || (type_ == AdapterType::kVga &&
+                        (planes_.sequencer(sequencer::kClockingMode) & sequencer::kScreenOff) != 0);
 }
 
 uint16_t VideoAdapter::start_address() const {
@@ -369,7 +516,7 @@ bool VideoAdapter::CursorHidden(uint8_t start_register) const {
 DisplayedScreen VideoAdapter::Displayed() const {
   DisplayedScreen s;
   s.text_mode = mode_.text;
-  if (screen_off_) {
+  if (screen_off()) {
     // Nothing reaches the display: every cell black, no cursor.
     s.bios_mode = mode_.bios_mode;
     s.cols = mode_.cols;

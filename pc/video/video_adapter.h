@@ -1,10 +1,14 @@
 // The display adapters: MDA, CGA, EGA (colour or monochrome monitor), VGA and MCGA. Each
 // answers its own ports: the CRT controller (index and data at 3B4h/3B5h or 3D4h/3D5h),
 // the mode control and colour select registers of the MDA/CGA/MCGA, the attribute
-// controller of the EGA/VGA, and the status port (3BAh or 3DAh) whose retrace bits follow
-// the virtual clock at the adapter's scan rates. The video BIOS programs it through those
-// ports (the VGA and MCGA their colour table too), and tells it the parts of a mode that the model
-// does not take from registers (text or graphics, the character grid, the memory window).
+// controller, sequencer, graphics controller and miscellaneous output of the EGA/VGA, and
+// the status port (3BAh or 3DAh) whose retrace bits follow the virtual clock at the
+// adapter's scan rates. While the EGA's or VGA's graphics controller maps its bit planes
+// at A0000h (and the VGA is not chained four ways, as in its 256-colour mode), the CPU's
+// accesses there go through the planes; otherwise that memory is plain RAM. The video BIOS programs
+// it through those ports (the VGA and MCGA their colour table too), and tells it the parts of a
+// mode that the model does not take from registers (text or graphics, the character grid, the
+// memory window).
 #pragma once
 
 #include <array>
@@ -17,6 +21,7 @@
 #include "pc/displayed_picture.h"
 #include "pc/displayed_screen.h"
 #include "pc/memory.h"
+#include "pc/video/planar_memory.h"
 
 namespace pc {
 
@@ -43,6 +48,13 @@ inline constexpr uint16_t kColorSelect = 0x3D9;
 inline constexpr uint16_t kColorStatus = 0x3DA;
 inline constexpr uint16_t kAttributeController = 0x3C0;  // index and data, by flip-flop
 inline constexpr uint16_t kAttributeRead = 0x3C1;        // VGA: reads the data
+inline constexpr uint16_t kMiscOutput = 0x3C2;           // writes; reads input status 0
+inline constexpr uint16_t kSequencerIndex = 0x3C4;
+inline constexpr uint16_t kSequencerData = 0x3C5;
+inline constexpr uint16_t kFeatureRead = 0x3CA;  // VGA; graphics position 2 on the EGA
+inline constexpr uint16_t kMiscRead = 0x3CC;     // VGA; graphics position 1 on the EGA
+inline constexpr uint16_t kGraphicsIndex = 0x3CE;
+inline constexpr uint16_t kGraphicsData = 0x3CF;
 // The VGA's and MCGA's colour table (DAC).
 inline constexpr uint16_t kDacMask = 0x3C6;
 inline constexpr uint16_t kDacReadIndex = 0x3C7;  // reads the DAC's state
@@ -143,14 +155,20 @@ struct AdapterState {
   bool attribute_flip_flop = false;  // false: the next write to 3C0h is an index
   uint8_t mode_control = 0;
   uint8_t color_select = 0;
-  bool screen_off = false;
+  uint8_t misc_output = 0;
+  uint8_t sequencer_index = 0;
+  std::array<uint8_t, sequencer::kRegisterCount> sequencer{};
+  uint8_t graphics_index = 0;
+  std::array<uint8_t, graphics::kRegisterCount> graphics{};
+  std::array<uint8_t, PlanarMemory::kPlaneCount> latches{};
+  bool video_off = false;  // switched off for another display (INT 10h 12h BL = 35h)
   bool addressing_enabled = true;
   DacState dac;
 
   bool operator==(const AdapterState&) const = default;
 };
 
-class VideoAdapter : public VideoWriteObserver {
+class VideoAdapter : public VideoWriteObserver, public PageDevice {
  public:
   VideoAdapter(AdapterType type, const VirtualClock& clock, Memory& memory);
 
@@ -170,8 +188,8 @@ class VideoAdapter : public VideoWriteObserver {
   void Out(uint16_t port, uint8_t value);
   bool Decodes(uint16_t port) const;
   // Told of an access to a port the real adapter has and this model lacks (the EGA's and
-  // VGA's sequencer, graphics controller and miscellaneous registers, the VGA's and MCGA's
-  // colour table); the access reads FFh and writes nothing.
+  // VGA's input status 0, feature control and the EGA's graphics position registers); the
+  // access reads FFh and writes nothing.
   void SetUnmodelledPortListener(std::function<void(uint16_t port)> listener) {
     unmodelled_ = std::move(listener);
   }
@@ -187,14 +205,23 @@ class VideoAdapter : public VideoWriteObserver {
   void set_dac_color(uint8_t index, const Rgb& rgb) { dac_.colors[index] = rgb; }
   uint8_t dac_mask() const { return dac_.mask; }
   const DacState& dac() const { return dac_; }
+  // The EGA's and VGA's display memory, four planes of 64 KiB, and its registers. A plane
+  // byte is the picture's whichever way the CPU reaches it (in the VGA's chained 256-colour
+  // mode, dot n is plane n % 4, byte n / 4).
+  uint8_t PlaneByte(int plane, uint32_t offset) const;
+  const PlanarMemory& planes() const { return planes_; }
+  uint8_t misc_output() const { return misc_output_; }
+  // True while the CPU reaches the planes at A0000h.
+  bool PlanesMapped() const;
   uint8_t mode_control() const { return mode_control_; }
   uint8_t color_select() const { return color_select_; }
   uint16_t start_address() const;   // in character cells (words) for text modes
   uint16_t cursor_address() const;  // in character cells from video memory start
 
-  // The VGA's screen-off bit: the picture is black while the registers and memory stay.
-  bool screen_off() const { return screen_off_; }
-  void set_screen_off(bool off) { screen_off_ = off; }
+  // The picture is black while the registers and memory stay: the video is switched off
+  // for another display, or the VGA's sequencer has its screen-off bit set.
+  bool screen_off() const;
+  void set_video_off(bool off) { video_off_ = off; }
   // With addressing off the adapter answers none of its ports (reads give FFh).
   bool addressing_enabled() const { return addressing_enabled_; }
   void set_addressing_enabled(bool on) { addressing_enabled_ = on; }
@@ -213,6 +240,9 @@ class VideoAdapter : public VideoWriteObserver {
   // make snow on a real CGA). Writes with the video disabled or in other modes make none.
   uint64_t snow_writes() const { return snow_writes_; }
   void OnVideoWrite(LinearAddress begin, uint32_t length) override;
+  uint8_t DeviceRead(LinearAddress address) override;
+  void DeviceWrite(LinearAddress address, uint8_t value) override;
+  uint8_t DevicePeek(LinearAddress address) const override;
 
  private:
   bool InDisplayAt(PitTicks when) const;
@@ -224,6 +254,13 @@ class VideoAdapter : public VideoWriteObserver {
   std::optional<uint8_t> ReadDac(uint16_t port);
   bool WriteDac(uint16_t port, uint8_t value);
   uint8_t Unmodelled(uint16_t port);
+  bool HasPlanes() const { return IsEgaOrBetter(); }
+  std::optional<uint8_t> ReadPlanarPort(uint16_t port) const;
+  bool WritePlanarPort(uint16_t port, uint8_t value);
+  // The window the planes should answer in now: 0 (plain memory), 64 or 128 KiB.
+  uint32_t PlanarWindow() const;
+  bool ChainedView() const;
+  void Remap();
 
   AdapterType type_;
   const VirtualClock& clock_;
@@ -238,9 +275,18 @@ class VideoAdapter : public VideoWriteObserver {
   bool attribute_flip_flop_ = false;  // false: the next write to 3C0h is an index
   uint64_t snow_writes_ = 0;
   DacState dac_;
-  bool screen_off_ = false;
+  bool video_off_ = false;
   bool addressing_enabled_ = true;
   std::function<void(uint16_t port)> unmodelled_;
+  PlanarMemory planes_;
+  uint8_t sequencer_index_ = 0;
+  uint8_t graphics_index_ = 0;
+  uint8_t misc_output_ = 0x67;  // colour CRTC ports, 28 MHz dots, RAM enabled
+  // Memory at A0000h holds a chained 256-colour picture (the planes' bytes interleaved).
+  bool chained_ = false;
+  uint32_t mapped_window_ = 0;
+  // The kinds of the pages the planes took over, given back when they leave.
+  std::array<PageKind, 2 * 64 * 1024 / Memory::kPageSize> replaced_kinds_{};
 };
 
 }  // namespace pc

@@ -71,9 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PortCase{AdapterType::kVga, 0x0378, true},  // a printer port
                       PortCase{AdapterType::kCga, 0x0201, true},  // the game port
                       PortCase{AdapterType::kVga, 0x00A0, true},  // a second interrupt controller
-                      PortCase{AdapterType::kVga, 0x03CF, true},  // the VGA's colour table
-                      PortCase{AdapterType::kVga, 0x03C4, true},  // its sequencer
-                      PortCase{AdapterType::kEgaColor, 0x03CE, true},   // graphics controller
+                      PortCase{AdapterType::kVga, 0x03C2, true},  // input status 0
+                      PortCase{AdapterType::kVga, 0x03CA, true},  // feature control
+                      PortCase{AdapterType::kEgaColor, 0x03CC, true},   // graphics position
+                      PortCase{AdapterType::kVga, 0x03C4, false},       // sequencer: modelled
+                      PortCase{AdapterType::kVga, 0x03CF, false},       // graphics controller
+                      PortCase{AdapterType::kEgaColor, 0x03CE, false},  // write-only there
                       PortCase{AdapterType::kMcga, 0x03C4, false},      // the MCGA's colour table
                       PortCase{AdapterType::kEgaColor, 0x03C8, false},  // no colour table
                       PortCase{AdapterType::kCga, 0x03C8, false},       // no EGA registers at all

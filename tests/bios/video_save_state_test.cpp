@@ -32,11 +32,24 @@ Registers& StateCall(VideoMachine& pc, uint8_t al, uint16_t parts, uint16_t offs
   return pc.Video(static_cast<uint16_t>(0x1C00 | al), offset, parts);
 }
 
-// A screen that differs from a fresh mode set in every part the state keeps.
-void MakeDistinctScreen(VideoMachine& pc) {
-  pc.SetMode(0x03);
-  pc.Video(0x0502);                          // page 2
-  pc.SetCursor(2, 7, 9);                     // its cursor
+// A screen that differs from a fresh mode set in every part the state keeps: text with
+// a second page on display, or the 16-colour planes with the latches loaded.
+void MakeDistinctScreen(VideoMachine& pc, bool planar) {
+  Memory& mem = pc.m.memory();
+  Cpu& cpu = pc.m.cpu();
+  if (planar) {
+    pc.SetMode(0x12);
+    mem.WriteByte(FarPtr(0xA000, 0), 0x10);     // into every plane, then a read that
+    mem.ReadByte(FarPtr(0xA000, 0));            // loads the latches
+    cpu.Out(video_port::kGraphicsIndex, 0x08);  // bit mask
+    cpu.Out(video_port::kGraphicsData, 0x3C);
+    cpu.Out(video_port::kSequencerIndex, 0x02);  // map mask
+    cpu.Out(video_port::kSequencerData, 0x05);
+  } else {
+    pc.SetMode(0x03);
+    pc.Video(0x0502);  // page 2
+  }
+  pc.SetCursor(2, 7, 9);                     // page 2's cursor
   pc.SetCursor(5, 3, 4);                     // another page's
   pc.Video(0x0100, 0, 0x0A0C);               // cursor shape
   pc.Video(0x1000, 0x2A03);                  // palette register 3
@@ -44,7 +57,6 @@ void MakeDistinctScreen(VideoMachine& pc) {
   pc.Video(0x1010, 0x00C8, 0x0102, 0x0300);  // colour C8h
   pc.Video(0x1018, 0x00F0);                  // pel mask
   pc.Video(0x1003, 0x0000);                  // blink off
-  Cpu& cpu = pc.m.cpu();
   // The ports' own state: a colour read left between components, an index chosen on
   // the CRT controller and on the attribute controller, whose flip-flop waits for an
   // index (the BIOS leaves it waiting for data).
@@ -66,7 +78,11 @@ TEST(VideoSaveState, RestoreAfterAModeChangeGivesBackTheScreen) {
   };
   const Change changes[] = {
       {"mode 13h", [](VideoMachine& pc) { pc.SetMode(0x13); }},
-      {"mode 12h, memory kept", [](VideoMachine& pc) { pc.SetMode(0x92); }},
+      {"mode 12h, memory kept, a read",
+       [](VideoMachine& pc) {
+         pc.SetMode(0x92);
+         pc.m.memory().ReadByte(FarPtr(0xA000, 1));  // latches a blank byte
+       }},
       {"mode 7", [](VideoMachine& pc) { pc.SetMode(0x07); }},
       {"mode 1 with the 8x8 font",
        [](VideoMachine& pc) {
@@ -80,49 +96,59 @@ TEST(VideoSaveState, RestoreAfterAModeChangeGivesBackTheScreen) {
          pc.SetMode(0x03);
        }},
   };
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.name);
-    VideoMachine pc(AdapterType::kVga);
-    MakeDistinctScreen(pc);
-    const AdapterState adapter_before = pc.m.video().SaveState();
-    const std::vector<uint8_t> data_before = VideoData(pc);
-    const DisplayedScreen shown_before = pc.m.Screen();
-    const FarPtr font_before = pc.m.memory().ReadFarPtr(FarPtr(0, 0x43 * 4));
+  for (const bool planar : {false, true}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(planar ? "planar: " : "text: ") + change.name);
+      VideoMachine pc(AdapterType::kVga);
+      MakeDistinctScreen(pc, planar);
+      if (planar) {
+        ASSERT_NE(pc.m.video().planes().latch(0) | pc.m.video().planes().latch(2), 0);
+      }
+      const AdapterState adapter_before = pc.m.video().SaveState();
+      const std::vector<uint8_t> data_before = VideoData(pc);
+      const DisplayedScreen shown_before = pc.m.Screen();
+      const FarPtr font_before = pc.m.memory().ReadFarPtr(FarPtr(0, 0x43 * 4));
 
-    ASSERT_EQ(StateCall(pc, 0x00, kAllParts).al(), 0x1C);
-    ASSERT_EQ(StateCall(pc, 0x01, kAllParts).al(), 0x1C);
-    change.apply(pc);
-    ASSERT_NE(pc.m.video().SaveState(), adapter_before);
-    ASSERT_EQ(StateCall(pc, 0x02, kAllParts).al(), 0x1C);
+      ASSERT_EQ(StateCall(pc, 0x00, kAllParts).al(), 0x1C);
+      ASSERT_EQ(StateCall(pc, 0x01, kAllParts).al(), 0x1C);
+      change.apply(pc);
+      ASSERT_NE(pc.m.video().SaveState(), adapter_before);
+      ASSERT_EQ(StateCall(pc, 0x02, kAllParts).al(), 0x1C);
 
-    const AdapterState after = pc.m.video().SaveState();
-    EXPECT_EQ(after.mode, adapter_before.mode);
-    EXPECT_EQ(after.crtc, adapter_before.crtc);
-    EXPECT_EQ(after.crtc_index, adapter_before.crtc_index);
-    EXPECT_EQ(after.attribute, adapter_before.attribute);
-    EXPECT_EQ(after.attribute_index, adapter_before.attribute_index);
-    EXPECT_EQ(after.attribute_flip_flop, adapter_before.attribute_flip_flop);
-    EXPECT_EQ(after.dac, adapter_before.dac);
-    EXPECT_EQ(after, adapter_before);
-    EXPECT_EQ(VideoData(pc), data_before);
-    EXPECT_EQ(pc.m.memory().ReadFarPtr(FarPtr(0, 0x43 * 4)), font_before);
-    const DisplayedScreen shown = pc.m.Screen();
-    EXPECT_EQ(shown.bios_mode, shown_before.bios_mode);
-    EXPECT_EQ(shown.cols, shown_before.cols);
-    EXPECT_EQ(shown.rows, shown_before.rows);
-    EXPECT_EQ(shown.cursor_row, shown_before.cursor_row);
-    EXPECT_EQ(shown.cursor_col, shown_before.cursor_col);
-    EXPECT_EQ(shown.blink_enabled, shown_before.blink_enabled);
-    // The ports carry on where they were: the next colour component, the next write to
-    // the attribute controller is an index.
-    Cpu& cpu = pc.m.cpu();
-    EXPECT_EQ(cpu.In(video_port::kDacData), pc.m.video().dac_color(0x21)[1]);
-    EXPECT_EQ(cpu.In(video_port::kAttributeController), attribute::kPaletteAddressSource | 0x05);
-    cpu.Out(video_port::kAttributeController, attribute::kPaletteAddressSource | 0x02);
-    cpu.Out(video_port::kAttributeController, 0x3B);
-    EXPECT_EQ(pc.m.video().attribute_register(2), 0x3B);
-    EXPECT_EQ(cpu.In(video_port::kColorCrtcData), adapter_before.crtc[crtc::kCursorEnd]);
-    EXPECT_TRUE(pc.m.notes().all().empty());
+      const AdapterState after = pc.m.video().SaveState();
+      EXPECT_EQ(after.mode, adapter_before.mode);
+      EXPECT_EQ(after.crtc, adapter_before.crtc);
+      EXPECT_EQ(after.crtc_index, adapter_before.crtc_index);
+      EXPECT_EQ(after.attribute, adapter_before.attribute);
+      EXPECT_EQ(after.attribute_index, adapter_before.attribute_index);
+      EXPECT_EQ(after.attribute_flip_flop, adapter_before.attribute_flip_flop);
+      EXPECT_EQ(after.sequencer, adapter_before.sequencer);
+      EXPECT_EQ(after.graphics, adapter_before.graphics);
+      EXPECT_EQ(after.latches, adapter_before.latches);
+      EXPECT_EQ(after.misc_output, adapter_before.misc_output);
+      EXPECT_EQ(after.dac, adapter_before.dac);
+      EXPECT_EQ(after, adapter_before);
+      EXPECT_EQ(VideoData(pc), data_before);
+      EXPECT_EQ(pc.m.memory().ReadFarPtr(FarPtr(0, 0x43 * 4)), font_before);
+      const DisplayedScreen shown = pc.m.Screen();
+      EXPECT_EQ(shown.bios_mode, shown_before.bios_mode);
+      EXPECT_EQ(shown.cols, shown_before.cols);
+      EXPECT_EQ(shown.rows, shown_before.rows);
+      EXPECT_EQ(shown.cursor_row, shown_before.cursor_row);
+      EXPECT_EQ(shown.cursor_col, shown_before.cursor_col);
+      EXPECT_EQ(shown.blink_enabled, shown_before.blink_enabled);
+      // The ports carry on where they were: the next colour component, the next write to
+      // the attribute controller is an index.
+      Cpu& cpu = pc.m.cpu();
+      EXPECT_EQ(cpu.In(video_port::kDacData), pc.m.video().dac_color(0x21)[1]);
+      EXPECT_EQ(cpu.In(video_port::kAttributeController), attribute::kPaletteAddressSource | 0x05);
+      cpu.Out(video_port::kAttributeController, attribute::kPaletteAddressSource | 0x02);
+      cpu.Out(video_port::kAttributeController, 0x3B);
+      EXPECT_EQ(pc.m.video().attribute_register(2), 0x3B);
+      EXPECT_EQ(cpu.In(video_port::kColorCrtcData), adapter_before.crtc[crtc::kCursorEnd]);
+      EXPECT_EQ(pc.m.video().PlanesMapped(), planar);
+      EXPECT_TRUE(pc.m.notes().all().empty());
+    }
   }
 }
 

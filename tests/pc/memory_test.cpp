@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "pc/address.h"
 
@@ -120,6 +122,60 @@ TEST_F(MemoryTest, VideoPagesReportWrites) {
   mem.WriteByte(LinearAddress(0x1000), 1);  // RAM: not reported
   EXPECT_EQ(observer.first, 0xB8000u);
   EXPECT_EQ(observer.total, 4000u);
+}
+
+// Answers with the low byte of the address plus the number of reads so far, and logs each
+// access by its offset from A0000h, so a test sees every access that reached it, in order.
+class LoggingDevice : public PageDevice {
+ public:
+  uint8_t DeviceRead(LinearAddress address) override {
+    log.push_back("r" + Offset(address));
+    return static_cast<uint8_t>(address.value() + reads++);
+  }
+  void DeviceWrite(LinearAddress address, uint8_t value) override {
+    log.push_back("w" + Offset(address) + "=" + std::to_string(value));
+  }
+  uint8_t DevicePeek(LinearAddress address) const override {
+    return static_cast<uint8_t>(address.value());
+  }
+  static std::string Offset(LinearAddress address) {
+    return std::to_string(address.value() - 0xA0000);
+  }
+  std::vector<std::string> log;
+  int reads = 0;
+};
+
+TEST_F(MemoryTest, DevicePagesSendEveryAccessToTheDevice) {
+  LoggingDevice device;
+  mem.SetKind(LinearAddress(0xA0000), 0x2000, PageKind::kDevice);
+  mem.SetPageDevice(&device);
+  mem.WriteByte(LinearAddress(0xA0010), 0x11);
+  mem.WriteWord(LinearAddress(0xA0FFF), 0x3322);  // across the two device pages
+  const std::array<uint8_t, 2> block{0x44, 0x55};
+  mem.WriteBlock(LinearAddress(0x9FFFF), block);  // the RAM byte stays RAM
+  mem.BusWrite(0xA0020, 0x66);
+  EXPECT_EQ(mem.ReadByte(LinearAddress(0xA0030)), 0x30);
+  EXPECT_EQ(mem.ReadWord(LinearAddress(0xA0040)), 0x4341);  // two reads, low byte first
+  std::array<uint8_t, 2> back{};
+  mem.ReadBlock(LinearAddress(0xA0050), back);
+  EXPECT_EQ(back, (std::array<uint8_t, 2>{0x53, 0x55}));
+  EXPECT_EQ(mem.BusRead(0xA0060), 0x65);
+  uint16_t word = 0;
+  EXPECT_FALSE(mem.BusReadWord(0xA0060, word));
+  EXPECT_FALSE(mem.BusWriteWord(0xA0060, word));
+  const std::vector<std::string> expected{"w16=17",  "w4095=34", "w4096=51", "w0=85",
+                                          "w32=102", "r48",      "r64",      "r65",
+                                          "r80",     "r81",      "r96"};
+  EXPECT_EQ(device.log, expected);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x9FFFF)), 0x44);
+  // Inspection asks the device's side-effect-free view and is not logged.
+  EXPECT_EQ(mem.Peek(LinearAddress(0xA0123)), 0x23);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xA0124)), 0x2524);
+  // The CPU's host-memory shortcuts never cover device pages.
+  EXPECT_EQ(mem.PlainRam(0x9F000, 0x2000), nullptr);
+  EXPECT_EQ(mem.PlainReadable(0x9F000, 0x2000), nullptr);
+  EXPECT_EQ(mem.MappedSegment(0x9800), nullptr);
+  EXPECT_NE(mem.MappedSegment(0x8000), nullptr);
 }
 
 }  // namespace

@@ -360,6 +360,51 @@ TEST(DosPrompt, ProgramsPassCommandLinesThroughInt2Eh) {
   });
 }
 
+// A .COM program that divides by zero, then prints "after" and ends; with `own_ctrl_c` it
+// first points INT 23h at an IRET of its own, which lets it go on.
+std::string DivideByZeroProgram(bool own_ctrl_c) {
+  constexpr uint16_t kPrefixBytes = 8;
+  constexpr uint16_t kCodeBytes = 19;
+  constexpr std::string_view kAfter = "after$";
+  const auto lo = [](uint16_t w) { return static_cast<char>(w & 0xFF); };
+  const auto hi = [](uint16_t w) { return static_cast<char>(w >> 8); };
+  const uint16_t start = own_ctrl_c ? 0x100 + kPrefixBytes : 0x100;
+  const uint16_t text = start + kCodeBytes;
+  const auto iret = static_cast<uint16_t>(text + kAfter.size());
+  std::string program;
+  if (own_ctrl_c) {
+    program += {'\xBA', lo(iret), hi(iret),  // mov dx, iret
+                '\xB8', '\x23',   '\x25',    // mov ax, 2523h
+                '\xCD', '\x21'};             // int 21h
+  }
+  program += {'\xB8', '\x01',   '\x00',    // mov ax, 1
+              '\xB1', '\x00',              // mov cl, 0
+              '\xF6', '\xF1',              // div cl
+              '\xBA', lo(text), hi(text),  // mov dx, text
+              '\xB4', '\x09',              // mov ah, 09h
+              '\xCD', '\x21',              // int 21h
+              '\xB8', '\x00',   '\x4C',    // mov ax, 4C00h
+              '\xCD', '\x21'};             // int 21h
+  program += kAfter;
+  if (own_ctrl_c) program += '\xCF';  // iret
+  return program;
+}
+
+TEST(DosPrompt, ADivisionByZeroEndsTheProgramWithDivideOverflow) {
+  RunCases({
+      {"ended",
+       {{"DIV0.COM", DivideByZeroProgram(false)}},
+       {"DIV0", "IF ERRORLEVEL 1 ECHO level"},
+       {"C:\\>DIV0\n\nDivide overflow\n"},
+       {"after", "\nlevel"}},
+      {"its INT 23h handler lets it go on",
+       {{"DIV0.COM", DivideByZeroProgram(true)}},
+       {"DIV0"},
+       {"\nDivide overflow\nafter"},
+       {}},
+  });
+}
+
 TEST(DosPrompt, HelpForEveryCommand) {
   RunCases({
       {"internal", {}, {"DIR /?"}, {"Displays a list of files and subdirectories"}, {"Volume"}},
