@@ -5,6 +5,7 @@
 
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/keyboard_services.h"
+#include "pc/bios/parameter_tables.h"
 #include "pc/bios/video_services.h"
 #include "pc/board.h"
 #include "pc/devices/pic8259.h"
@@ -99,11 +100,13 @@ void Bios::InstallVectors() {
   for (uint16_t v = 0; v < kVectorCount; ++v) {
     mem.WriteFarPtr(VectorAddress(v), dummy_iret_);
   }
-  // Table pointers, not code: nothing here yet.
-  for (uint8_t v : {vec::kVideoParams, uint8_t{0x1E}, vec::kGraphicsChars, vec::kEgaFont}) {
+  // Table pointers, not code: the fonts' come with the video BIOS.
+  for (uint8_t v : {vec::kGraphicsChars, vec::kEgaFont}) {
     mem.WriteFarPtr(VectorAddress(v), FarPtr());
   }
   auto set = [&](uint8_t v, FarPtr at) { mem.WriteFarPtr(VectorAddress(v), at); };
+  set(vec::kVideoParams, PlaceVideoParameterTable(code_));
+  set(vec::kDisketteParams, PlaceDisketteParameterTable(code_));
 
   InstallTimerServices(m_, code_);
   keyboard_->Install(code_);

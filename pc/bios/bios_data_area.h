@@ -97,6 +97,7 @@ inline constexpr uint8_t kCtrlBreak = 0x1B;
 inline constexpr uint8_t kUserTick = 0x1C;
 inline constexpr uint8_t kUserAlarm = 0x4A;  // the real-time clock's alarm
 inline constexpr uint8_t kVideoParams = 0x1D;
+inline constexpr uint8_t kDisketteParams = 0x1E;
 inline constexpr uint8_t kGraphicsChars = 0x1F;
 inline constexpr uint8_t kEgaFont = 0x43;
 }  // namespace vec

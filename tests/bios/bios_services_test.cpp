@@ -37,6 +37,27 @@ TEST(PowerOn, EveryVectorPointsAtCodeOrIsATablePointer) {
   }
 }
 
+TEST(PowerOn, TheVideoAndDisketteParameterTablesAreWhereTheirVectorsPoint) {
+  BiosMachine pc;
+  Memory& mem = pc.m.memory();
+  const FarPtr video = mem.ReadFarPtr(VectorAddress(vec::kVideoParams));
+  const FarPtr diskette = mem.ReadFarPtr(VectorAddress(vec::kDisketteParams));
+  EXPECT_EQ(video.segment(), rom::kSegment);
+  EXPECT_EQ(diskette.segment(), rom::kSegment);
+  const std::string table = Bytes(pc.m, video, 0x58);
+  EXPECT_EQ(table.substr(0x00, 12), "\x38\x28\x2D\x0A\x1F\x06\x19\x1C\x02\x07\x06\x07");
+  EXPECT_EQ(table.substr(0x10, 12), "\x71\x50\x5A\x0A\x1F\x06\x19\x1C\x02\x07\x06\x07");
+  EXPECT_EQ(table.substr(0x20, 12), "\x38\x28\x2D\x0A\x7F\x06\x64\x70\x02\x01\x06\x07");
+  EXPECT_EQ(table.substr(0x30, 12), "\x61\x50\x52\x0F\x19\x06\x19\x19\x02\x0D\x0B\x0C");
+  EXPECT_EQ(table.substr(0x40, 8), std::string("\x00\x08\x00\x10\x00\x40\x00\x40", 8))
+      << "video memory of each group of modes";
+  EXPECT_EQ(table.substr(0x48, 8), "\x28\x28\x50\x50\x28\x28\x50\x50") << "columns";
+  EXPECT_EQ(table.substr(0x50, 8), "\x2C\x28\x2D\x29\x2A\x2E\x1E\x29") << "mode control";
+  const std::string disk = Bytes(pc.m, diskette, 11);
+  EXPECT_EQ(disk[3], 0x02) << "512-byte sectors";
+  EXPECT_EQ(disk[4], 0x09) << "9 sectors a track";
+}
+
 TEST(PowerOn, DataAreaHoldsThePowerOnState) {
   struct Case {
     AdapterType adapter;
