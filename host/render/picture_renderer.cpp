@@ -1,6 +1,8 @@
 #include "host/render/picture_renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -90,6 +92,39 @@ void AppendColour(Rgb24 c, bool background, ColourDepth depth, std::string& out)
   AppendDecimal(base + AnsiColour(index), out);
 }
 
+// Light from a monitor level and back, on a monitor of gamma 2.2, in 12 bits.
+constexpr double kGamma = 2.2;
+constexpr int kLinearSteps = 4096;
+constexpr double kMaxLevel = 255.0;
+
+struct LinearRgb {
+  uint16_t r, g, b;
+};
+
+uint16_t ToLinear(uint8_t level) {
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (size_t v = 0; v < t.size(); ++v) {
+      t[v] = static_cast<uint16_t>(
+          std::lround(std::pow(static_cast<double>(v) / kMaxLevel, kGamma) * (kLinearSteps - 1)));
+    }
+    return t;
+  }();
+  return table[level];
+}
+
+uint8_t FromLinear(uint64_t light) {
+  static const auto table = [] {
+    std::array<uint8_t, kLinearSteps> t{};
+    for (size_t l = 0; l < t.size(); ++l) {
+      t[l] = static_cast<uint8_t>(std::lround(
+          std::pow(static_cast<double>(l) / (kLinearSteps - 1), 1.0 / kGamma) * kMaxLevel));
+    }
+    return t;
+  }();
+  return table[std::min<uint64_t>(light, kLinearSteps - 1)];
+}
+
 }  // namespace
 
 CellArea FitPicture(int cols, int rows) {
@@ -114,7 +149,9 @@ Rgb24 PictureRenderer::Shown(Rgb24 colour) const {
 }
 
 // Each of the area's dots averages the block of picture dots it covers (one dot or more,
-// so a picture smaller than the area is sampled).
+// so a picture smaller than the area is sampled). The average is of light, not of monitor
+// levels: a thin line over a dark block gives the grey the eye sees from afar instead of
+// fading into the dark.
 void PictureRenderer::Scale(const DisplayedPicture& picture, CellArea area) {
   const int out_w = area.cols;
   const int out_h = area.rows * kDotsPerCell;
@@ -123,26 +160,30 @@ void PictureRenderer::Scale(const DisplayedPicture& picture, CellArea area) {
     x_begin[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * picture.width / out_w);
   }
   next_.assign(static_cast<size_t>(area.cols * area.rows), Cell{});
+  std::array<LinearRgb, DisplayedPicture::kColours> linear;
+  for (size_t i = 0; i < linear.size(); ++i) {
+    const Rgb24& c = picture.colours[i];
+    linear[i] = {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b)};
+  }
   for (int y = 0; y < out_h; ++y) {
     const int y0 = static_cast<int>(int64_t{y} * picture.height / out_h);
     const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * picture.height / out_h));
     for (int x = 0; x < out_w; ++x) {
       const int x0 = x_begin[static_cast<size_t>(x)];
       const int x1 = std::max(x0 + 1, x_begin[static_cast<size_t>(x) + 1]);
-      unsigned r = 0, g = 0, b = 0;
+      uint64_t r = 0, g = 0, b = 0;
       for (int sy = y0; sy < y1; ++sy) {
         const uint8_t* row = picture.pixels.data() + static_cast<size_t>(sy) * picture.width;
         for (int sx = x0; sx < x1; ++sx) {
-          const Rgb24& c = picture.colours[row[sx]];
+          const LinearRgb& c = linear[row[sx]];
           r += c.r;
           g += c.g;
           b += c.b;
         }
       }
-      const auto n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
-      const Rgb24 average{static_cast<uint8_t>((r + n / 2) / n),
-                          static_cast<uint8_t>((g + n / 2) / n),
-                          static_cast<uint8_t>((b + n / 2) / n)};
+      const auto n = static_cast<uint64_t>((y1 - y0) * (x1 - x0));
+      const Rgb24 average{FromLinear((r + n / 2) / n), FromLinear((g + n / 2) / n),
+                          FromLinear((b + n / 2) / n)};
       Cell& cell = next_[static_cast<size_t>((y / kDotsPerCell) * area.cols + x)];
       (y % kDotsPerCell == 0 ? cell.upper : cell.lower) = Shown(average);
     }

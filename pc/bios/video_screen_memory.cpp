@@ -68,7 +68,7 @@ bool ScreenMemory::SinglePlane() const {
 
 bool ScreenMemory::GraphicsRows() const {
   return s_.info != nullptr && (s_.info->layout == Layout::kCgaGraphics ||
-                                s_.info->layout == Layout::kLinear || SinglePlane());
+                                s_.info->layout == Layout::kLinear || SinglePlane() || Planar());
 }
 
 // A graphics row is as tall as the characters: 0040h:0085h says so where it exists, and a
@@ -80,6 +80,7 @@ int ScreenMemory::LinesPerRow() const {
 uint16_t ScreenMemory::BytesPerColumn() const {
   if (s_.text()) return 2;
   if (s_.info->layout == Layout::kLinear) return kDotsPerColumn;
+  if (Planar()) return 1;  // eight dots a byte in each plane
   return static_cast<uint16_t>(kDotsPerColumn * s_.info->bits_per_dot / kBitsPerByte);
 }
 
@@ -87,6 +88,7 @@ uint16_t ScreenMemory::LineOffset(uint8_t page, int row, int line, int col) cons
   if (s_.text()) return s_.CellOffset(page, row, col);
   const int y = row * LinesPerRow() + line;
   const int x_byte = col * BytesPerColumn();
+  if (Planar()) return static_cast<uint16_t>(s_.PageStart(page) + y * s_.cols + x_byte);
   if (s_.info->layout == Layout::kLinear || SinglePlane()) {
     return static_cast<uint16_t>(y * s_.cols * BytesPerColumn() + x_byte);
   }
@@ -94,12 +96,20 @@ uint16_t ScreenMemory::LineOffset(uint8_t page, int row, int line, int col) cons
 }
 
 void ScreenMemory::CopyLine(uint16_t from, uint16_t to, uint16_t bytes) {
+  if (Planar()) {
+    CopyPlanarLine(from, to, bytes);
+    return;
+  }
   Memory& mem = m_.memory();
   const std::vector<uint8_t> line = mem.ReadBytes(At(from), bytes);
   mem.WriteBlock(At(to), line);
 }
 
 void ScreenMemory::FillLine(uint16_t at, uint16_t bytes, uint8_t fill) {
+  if (Planar()) {
+    FillPlanarLine(at, bytes);
+    return;
+  }
   std::vector<uint8_t> line(bytes, fill);
   if (s_.text()) {
     for (size_t i = 0; i + 1 < line.size(); i += 2) {
@@ -130,6 +140,7 @@ void ScreenMemory::Scroll(uint8_t page, Window w, int lines, ScrollDirection dir
     cpu.Out(mode_control_port, static_cast<uint8_t>(mc & ~mode_control::kVideoEnable));
   }
 
+  if (Planar()) BeginPlanarScroll(fill);
   const bool up = direction == ScrollDirection::kUp;
   const int step = up ? 1 : -1;
   const int first = up ? w.top : w.bottom;
@@ -147,6 +158,7 @@ void ScreenMemory::Scroll(uint8_t page, Window w, int lines, ScrollDirection dir
   }
 
   if (careful) cpu.Out(mode_control_port, m_.memory().ReadByte(bda::At(bda::kModeControl)));
+  if (Planar()) EndPlanarScroll();
 }
 
 std::optional<uint32_t> ScreenMemory::DotByte(int x, int y, int& shift, uint8_t& mask) const {
@@ -168,7 +180,12 @@ std::optional<uint32_t> ScreenMemory::DotByte(int x, int y, int& shift, uint8_t&
                                x / dots_per_byte);
 }
 
-bool ScreenMemory::WriteDot(int x, int y, uint8_t color) {
+bool ScreenMemory::WriteDot(int x, int y, uint8_t color, uint8_t page) {
+  if (Planar()) {
+    const std::optional<uint16_t> offset = PlanarDotByte(x, y, page);
+    if (offset) WritePlanarDot(*offset, x, color);
+    return offset.has_value();
+  }
   int shift = 0;
   uint8_t mask = 0;
   const std::optional<uint32_t> offset = DotByte(x, y, shift, mask);
@@ -187,7 +204,12 @@ bool ScreenMemory::WriteDot(int x, int y, uint8_t color) {
   return true;
 }
 
-std::optional<uint8_t> ScreenMemory::ReadDot(int x, int y) {
+std::optional<uint8_t> ScreenMemory::ReadDot(int x, int y, uint8_t page) {
+  if (Planar()) {
+    const std::optional<uint16_t> offset = PlanarDotByte(x, y, page);
+    if (!offset) return std::nullopt;
+    return ReadPlanarDot(*offset, x);
+  }
   int shift = 0;
   uint8_t mask = 0;
   const std::optional<uint32_t> offset = DotByte(x, y, shift, mask);

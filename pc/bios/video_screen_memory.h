@@ -50,10 +50,10 @@ class ScreenMemory {
   // graphics with the byte `fill`. The window is clipped to the screen first.
   void Scroll(uint8_t page, Window window, int lines, ScrollDirection direction, uint8_t fill);
 
-  // Dots in the CGA-layout, 256-colour and 640x480 two-colour modes; false where the
-  // mode has none the BIOS keeps (or off the screen).
-  bool WriteDot(int x, int y, uint8_t color);
-  std::optional<uint8_t> ReadDot(int x, int y);
+  // Dots in every graphics mode (on `page` in the 16-colour ones, which have several);
+  // false where the mode has none the BIOS keeps (or off the screen).
+  bool WriteDot(int x, int y, uint8_t color, uint8_t page = 0);
+  std::optional<uint8_t> ReadDot(int x, int y, uint8_t page = 0);
 
   // Graphics modes whose rows of character cells the BIOS reaches byte by byte: the
   // CGA-layout and 256-colour modes, and the 640x480 two-colour mode's single plane.
@@ -74,6 +74,15 @@ class ScreenMemory {
   void CopyLine(uint16_t from, uint16_t to, uint16_t bytes);
   void FillLine(uint16_t at, uint16_t bytes, uint8_t fill);
   std::optional<uint32_t> DotByte(int x, int y, int& shift, uint8_t& mask) const;
+  // The 16-colour modes of the EGA and VGA (video_screen_planes.cpp).
+  bool Planar() const;
+  std::optional<uint16_t> PlanarDotByte(int x, int y, uint8_t page) const;
+  void WritePlanarDot(uint16_t offset, int x, uint8_t color);
+  uint8_t ReadPlanarDot(uint16_t offset, int x);
+  void BeginPlanarScroll(uint8_t fill);
+  void EndPlanarScroll();
+  void CopyPlanarLine(uint16_t from, uint16_t to, uint16_t bytes);
+  void FillPlanarLine(uint16_t at, uint16_t bytes);
 
   Machine& m_;
   const VideoState& s_;

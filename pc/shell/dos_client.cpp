@@ -325,6 +325,23 @@ void DosClient::SelectDrive(uint8_t drive) {
   Int21(uint16_t{dos::fn::kSelectDrive} << 8);
 }
 
+DosResult<std::string> DosClient::TrueName(std::string_view path) {
+  const FarPtr in = Path1(path);
+  const FarPtr out = scratch_ + scratch::kPath2;
+  r().si = in.offset();
+  r().es = out.segment();
+  r().di = out.offset();
+  const Registers& result = Int21(uint16_t{dos::fn::kTrueName} << 8);
+  if (const uint8_t error = ErrorOf(result)) return {{}, error};
+  std::string name;
+  for (uint16_t i = 0; i < scratch::kPathRoom; ++i) {
+    const uint8_t ch = memory().ReadByte(out + i);
+    if (ch == 0) break;
+    name.push_back(static_cast<char>(ch));
+  }
+  return {std::move(name), 0};
+}
+
 DosResult<std::string> DosClient::CurrentDirectory(uint8_t drive) {
   const FarPtr out = scratch_ + scratch::kCurrentDir;
   r().dx = static_cast<uint16_t>(drive + 1);

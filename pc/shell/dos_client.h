@@ -131,6 +131,9 @@ class DosClient {
   void SelectDrive(uint8_t drive);
   // The current directory of a drive (0 = A:), without drive and leading backslash.
   DosResult<std::string> CurrentDirectory(uint8_t drive);
+  // Function 60h: the full name DOS gives a path (on the drive a substituted one stands
+  // on, patterns spelled with '?', devices as "C:/CON").
+  DosResult<std::string> TrueName(std::string_view path);
   // Free bytes on a drive (0 = A:); nullopt when DOS answers FFFFh (no such drive, or a
   // critical error that was failed).
   std::optional<uint64_t> FreeBytes(uint8_t drive);

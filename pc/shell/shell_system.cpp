@@ -7,7 +7,6 @@
 
 #include "pc/dos/dos_data_layout.h"
 #include "pc/shell/dos_path.h"
-#include "pc/shell/drive_table.h"
 #include "pc/shell/shell_args.h"
 #include "pc/shell/shell_session.h"
 
@@ -16,7 +15,6 @@ namespace pc::shell {
 namespace {
 
 constexpr uint8_t kDos4 = 4;
-constexpr size_t kDriveRoot = 3;  // "C:\"
 constexpr uint8_t kRefused = 0xFF;
 constexpr uint8_t kGetFlag = 0x00;
 constexpr uint8_t kSetFlag = 0x01;
@@ -221,18 +219,13 @@ void ShellSession::Truename(const std::string& tail) {
     Say("Invalid drive specification");
     return;
   }
-  const auto full = FullPathOf(path);
-  if (!full) {
+  // DOS's own full name: on a substituted drive the name on the drive that holds the file.
+  const auto full = dos_.TrueName(path);
+  if (!full.ok()) {
     Say("Path not found");
     return;
   }
-  // On a substituted drive, the name on the drive that holds the file.
-  if (const auto root = DriveTable(p_).SubstituteOf(DriveOf(*full, drive))) {
-    const std::string below = full->substr(kDriveRoot);
-    Say(below.empty() ? *root : JoinPath(*root, below));
-    return;
-  }
-  Say(*full);
+  Say(full.value);
 }
 
 // There is no upper memory: the program is loaded as usual. /L:... and /S are passed over.

@@ -453,10 +453,11 @@ TEST(VideoFunctionAudit, WriteStringOnEveryTextMode) {
   }
 }
 
-// 0Ch and 0Dh in the CGA-layout, 640x480 two-colour and 256-colour modes: a dot reads back as
-// written (the colour cut to the mode's bits), its neighbours and the other bank keep theirs, bit 7
-// of AL combines by exclusive or where a dot has fewer than 8 bits, and a dot off the screen
-// changes nothing. Coordinates below 0 count back from the far edge; kPast is one past it.
+// 0Ch and 0Dh in every graphics mode: a dot reads back as written (the colour cut to the
+// mode's bits), its neighbours and the other bank keep theirs, bit 7 of AL combines by
+// exclusive or where a dot has fewer than 8 bits, and a dot off the screen changes nothing,
+// in the CPU's view of memory or any plane. Coordinates below 0 count back from the far edge; kPast
+// is one past it.
 TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
   constexpr int kPast = 0x10000;
   struct Dot {
@@ -467,36 +468,46 @@ TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
     const char* name;
     std::vector<Dot> writes;
     int x, y;                      // the dot read back
-    std::array<uint8_t, 3> reads;  // with 1, 2 and 8 bits a dot
+    std::array<uint8_t, 4> reads;  // with 1, 2, 4 (in four planes) and 8 bits a dot
     bool memory_untouched;
   };
   const Case cases[] = {
-      {"a dot keeps its colour", {{3, 0, 0x03}}, 3, 0, {1, 3, 3}, false},
-      {"odd lines in their own bank", {{5, 1, 0x03}}, 5, 1, {1, 3, 3}, false},
-      {"the even line above is apart", {{5, 1, 0x03}}, 5, 0, {0, 0, 0}, false},
+      {"a dot keeps its colour", {{3, 0, 0x03}}, 3, 0, {1, 3, 3, 3}, false},
+      {"every plane's bit", {{3, 0, 0x0F}}, 3, 0, {1, 3, 0x0F, 0x0F}, false},
+      {"odd lines in their own bank", {{5, 1, 0x03}}, 5, 1, {1, 3, 3, 3}, false},
+      {"the even line above is apart", {{5, 1, 0x03}}, 5, 0, {0, 0, 0, 0}, false},
       {"neighbours keep theirs",
        {{0, 0, 0x01}, {1, 0, 0x02}, {2, 0, 0x03}},
        1,
        0,
-       {0, 2, 2},
+       {0, 2, 2, 2},
        false},
-      {"a new colour replaces the old", {{4, 2, 0x03}, {4, 2, 0x01}}, 4, 2, {1, 1, 1}, false},
-      {"bit 7 combines by exclusive or", {{4, 2, 0x03}, {4, 2, 0x81}}, 4, 2, {0, 2, 0x81}, false},
-      {"the last dot of the screen", {{-1, -1, 0x03}}, -1, -1, {1, 3, 3}, false},
+      {"a new colour replaces the old", {{4, 2, 0x03}, {4, 2, 0x01}}, 4, 2, {1, 1, 1, 1}, false},
+      {"bit 7 combines by exclusive or",
+       {{4, 2, 0x03}, {4, 2, 0x81}},
+       4,
+       2,
+       {0, 2, 2, 0x81},
+       false},
+      {"the last dot of the screen", {{-1, -1, 0x03}}, -1, -1, {1, 3, 3, 3}, false},
       {"off every edge",
        {{kPast, 0, 0x03}, {0, kPast, 0x03}, {kPast, kPast, 0x03}, {0xFFFF, 0xFFFF, 0x03}},
        kPast,
        0,
-       {0, 0, 0},
+       {0, 0, 0, 0},
        true},
   };
   for (const AdapterType adapter : kAdapters) {
-    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x11, 0x13}) {
+    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13}) {
       const video::ModeInfo* info = video::FindMode(adapter, mode);
       if (info == nullptr) continue;
       const int width = info->cols * 8;
       const int height = info->scan_lines;
-      const size_t bits = info->bits_per_dot == 1 ? 0 : info->bits_per_dot == 2 ? 1 : 2;
+      const bool planes = info->layout == video::Layout::kPlanar && mode != 0x11;
+      const size_t bits = planes                    ? 2
+                          : info->bits_per_dot == 1 ? 0
+                          : info->bits_per_dot == 2 ? 1
+                                                    : 3;
       auto at = [](int v, int size) {
         return static_cast<uint16_t>(v < 0 ? size + v : v == kPast ? size : v);
       };
@@ -504,17 +515,22 @@ TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
         SCOPED_TRACE(AdapterName(adapter) + " mode " + HexByte(mode) + ": " + c.name);
         VideoMachine pc(adapter);
         pc.SetMode(mode);
-        const LinearAddress memory = FarPtr(info->segment, 0).Linear();
-        std::vector<uint8_t> before(0x10000);
-        pc.m.memory().PeekBlock(memory, before);
+        // The memory the CPU sees, and every plane behind it.
+        auto memory = [&] {
+          std::vector<uint8_t> bytes(0x10000);
+          pc.m.memory().PeekBlock(FarPtr(info->segment, 0).Linear(), bytes);
+          for (int p = 0; planes && p < 4; ++p) {
+            for (uint32_t i = 0; i < 0x10000; ++i) bytes.push_back(pc.m.video().PlaneByte(p, i));
+          }
+          return bytes;
+        };
+        const std::vector<uint8_t> before = memory();
         for (const Dot& d : c.writes) {
           pc.Video(static_cast<uint16_t>(0x0C00 | d.color), 0, at(d.x, width), at(d.y, height));
         }
         const uint8_t read = pc.Video(0x0D00, 0, at(c.x, width), at(c.y, height)).al();
         if (c.memory_untouched) {
-          std::vector<uint8_t> after(before.size());
-          pc.m.memory().PeekBlock(memory, after);
-          EXPECT_TRUE(before == after) << "video memory changed";
+          EXPECT_TRUE(before == memory()) << "video memory changed";
         } else {
           EXPECT_EQ(read, c.reads[bits]);
         }
@@ -523,7 +539,7 @@ TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
   }
 }
 
-// 08h, 09h and 0Ah in the CGA-layout, 640x480 two-colour and 256-colour modes: a
+// 08h, 09h and 0Ah in every graphics mode (CGA-layout, planar and 256-colour): a
 // character drawn reads back, copies run on into the next row and stop at the screen's end,
 // a later character replaces the cell, one drawn over itself by exclusive or (bit 7 of BL)
 // clears it. Rows and columns below 0 count back from the far edge.
@@ -561,7 +577,7 @@ TEST(VideoFunctionAudit, TextOnEveryGraphicsMode) {
       {"a blank cell is no character", {}, {{7, 7, 0}}},
   };
   for (const AdapterType adapter : kAdapters) {
-    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x11, 0x13}) {
+    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13}) {
       const video::ModeInfo* info = video::FindMode(adapter, mode);
       if (info == nullptr) continue;
       for (const Case& c : cases) {

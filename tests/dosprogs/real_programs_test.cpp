@@ -406,5 +406,27 @@ TEST_F(RealPrograms, TextThroughDosIsDrawnInTheFourColourMode) {
   EXPECT_TRUE(Has(r.out, "B800:0000 ")) << r.out;
 }
 
+// PLANES.COM programs the graphics controller itself in mode 12h: set/reset, write mode 2
+// under a bit mask, a write mode 1 copy by REP MOVSB, and reads in both read modes. While
+// it waits, memory shows plane 0 (the read map the program left); afterwards it prints what
+// it read back of every plane.
+TEST_F(RealPrograms, AProgramDrawsThroughTheGraphicsControllersRegisters) {
+  const ScriptRun r = Run(
+      "type \"PLANES\\r\"\n"
+      "wait 1s\n"
+      "peek A000:0000 2\n"
+      "peek A000:1F40 2\n"
+      "peek A000:21C2 1\n"
+      "key enter\n"
+      "wait-for \"PLANES \" 5s\n"
+      "wait-for \"C:\\\\>\"\n"
+      "screen\n");
+  ASSERT_EQ(r.status, host::exit_status::kOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "A000:0000 FF FF\n")) << r.out;  // colour 5 has plane 0
+  EXPECT_TRUE(Has(r.out, "A000:1F40 FF FF\n")) << r.out;  // copied to line 100
+  EXPECT_TRUE(Has(r.out, "A000:21C2 00\n")) << r.out;     // colour 0Eh has no plane 0
+  EXPECT_TRUE(Has(r.out, "PLANES 00 F0 F0 F0 F0 FF")) << r.out;
+}
+
 }  // namespace
 }  // namespace pc::dosprogs

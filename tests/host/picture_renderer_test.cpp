@@ -82,7 +82,8 @@ TEST(PictureRenderer, DrawsUpperHalfBlocksOverTheLowerDotsColour) {
 }
 
 TEST(PictureRenderer, AveragesTheDotsACellCoversAndPicksTheNearestOf16) {
-  // Black and white in a checkerboard of 2x2 dots per half cell average to grey.
+  // Black and white in a checkerboard of 2x2 dots per half cell average to half the light
+  // of white: BAh on a monitor of gamma 2.2, brighter than the levels' mean of 80h.
   DisplayedPicture p = Picture(2, 4, {kBlack, kWhite});
   p.pixels = {0, 1, 1, 0, 0, 1, 1, 0};
   {
@@ -91,7 +92,7 @@ TEST(PictureRenderer, AveragesTheDotsACellCoversAndPicksTheNearestOf16) {
     renderer.Render(p, {1, 1}, out);
     VirtualTerminal term(1, 1);
     term.Feed(out);
-    EXPECT_EQ(term.At(0, 0).style.bg, Rgb(Rgb24{0x80, 0x80, 0x80}));
+    EXPECT_EQ(term.At(0, 0).style.bg, Rgb(Rgb24{0xBA, 0xBA, 0xBA}));
   }
   {
     PictureRenderer renderer(ColourDepth::k16);
