@@ -14,6 +14,9 @@ enum class RomType : uint8_t { kPlain, kCompaq, kZenith };
 
 struct MachineConfig {
   AdapterType adapter = AdapterType::kVga;
+  // The VGA drives an analogue monochrome display: it starts in mode 7, and its BIOS sums
+  // the colours it loads to grays.
+  bool vga_mono_display = false;
   RomType rom = RomType::kPlain;
   uint16_t memory_kb = 640;
   // The CPU clock: instructions cost 8086 clocks at this rate.

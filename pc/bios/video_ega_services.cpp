@@ -251,6 +251,7 @@ void VideoServices::AlternateSelect() {
     SelectScanLines();
     return;
   }
+  if (VgaAlternateSelect()) return;
   if (!m_.video().IsEgaOrBetter() || r.bl() != kEgaInformation) return;
   Memory& mem = m_.memory();
   const bool mono = mem.ReadWord(bda::At(bda::kCrtcBase)) == video_port::kMonoCrtcIndex;

@@ -38,8 +38,9 @@ bool UsesMonoCrtc(const ModeInfo& info) {
 }  // namespace
 
 void VideoServices::InitialModeSet() {
-  const bool mono =
-      m_.config().adapter == AdapterType::kMda || m_.config().adapter == AdapterType::kEgaMono;
+  const AdapterType adapter = m_.config().adapter;
+  const bool mono = adapter == AdapterType::kMda || adapter == AdapterType::kEgaMono ||
+                    (adapter == AdapterType::kVga && m_.config().vga_mono_display);
   SetMode(mono ? video::kMonoTextMode : video::kColor80TextMode);
 }
 
@@ -63,7 +64,7 @@ void VideoServices::SetMode(uint8_t al) {
 
   ProgramAdapter(*info, base);
   FillDataArea(*info, base, keep_memory);
-  if (adapter == AdapterType::kVga || adapter == AdapterType::kMcga) LoadDefaultColors();
+  if (adapter == AdapterType::kVga || adapter == AdapterType::kMcga) LoadDefaultColors(*info);
   if (!keep_memory) ClearMemory(*info);
 
   const VideoState s = VideoState::Read(m_);
@@ -81,13 +82,16 @@ void VideoServices::SetMode(uint8_t al) {
   }
 }
 
-// The flags byte, set up on the first mode set after power-on (VGA active, 400 lines);
-// later mode sets keep what programs chose in it.
+// The flags byte, set up on the first mode set after power-on (VGA active, 400 lines, a
+// monochrome display summing to grays); later mode sets keep what programs chose in it.
 uint8_t VideoServices::ReadyVgaFlags() {
   Memory& mem = m_.memory();
   uint8_t flags = mem.ReadByte(bda::At(bda::kVgaFlags));
   if ((flags & video::vga_flags::kActive) == 0) {
     flags = video::vga_flags::kActive | video::vga_flags::k400Lines;
+    if (m_.config().vga_mono_display) {
+      flags |= video::vga_flags::kMonoDisplay | video::vga_flags::kGraySumming;
+    }
     mem.WriteByte(bda::At(bda::kVgaFlags), flags);
   }
   return flags;
@@ -128,11 +132,17 @@ void VideoServices::ProgramAdapter(const ModeInfo& info, uint16_t base) {
   }
   if (adapter.IsEgaOrBetter()) {
     WriteAttributeRegister(attribute::kModeRegister, video::AttributeModeFor(adapter.type(), info));
-    const video::PaletteRegisters palette = video::DefaultPalette(adapter.type(), info);
-    for (int i = 0; i < video::kPaletteRegisterCount; ++i) {
-      WriteAttributeRegister(static_cast<uint8_t>(i), palette[static_cast<size_t>(i)]);
+    // The VGA's BIOS leaves the palette to the program while 12h BL = 31h says so.
+    const bool keep_palette =
+        adapter.type() == AdapterType::kVga &&
+        (m_.memory().ReadByte(bda::At(bda::kVgaFlags)) & video::vga_flags::kNoDefaultPalette);
+    if (!keep_palette) {
+      const video::PaletteRegisters palette = video::DefaultPalette(adapter.type(), info);
+      for (int i = 0; i < video::kPaletteRegisterCount; ++i) {
+        WriteAttributeRegister(static_cast<uint8_t>(i), palette[static_cast<size_t>(i)]);
+      }
+      WriteAttributeRegister(attribute::kOverscan, 0);
     }
-    WriteAttributeRegister(attribute::kOverscan, 0);
     WriteAttributeRegister(video::kColourPlaneEnableRegister, video::ColourPlanesFor(info));
     ProgramPlanes(info);
   }

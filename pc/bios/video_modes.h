@@ -28,6 +28,7 @@ inline constexpr uint8_t kNoUnderline = 0x1F;  // EGA/VGA underline row past eve
 
 // Display combination codes (INT 10h 1Ah).
 inline constexpr uint8_t kDisplayCodeNone = 0x00;
+inline constexpr uint8_t kDisplayCodeVgaMono = 0x07;
 inline constexpr uint8_t kDisplayCodeVgaColor = 0x08;
 inline constexpr uint8_t kDisplayCodeMcgaColor = 0x0C;
 

@@ -64,6 +64,12 @@ PaletteRegisters DefaultPalette(AdapterType adapter, const ModeInfo& mode) {
   }
   if (mode.mode == kMonoGraphicsMode) return kMonoGraphics;
   PaletteRegisters values{};
+  if (mode.layout == Layout::kLinear) {
+    // 256 colours: the low nibble passes through unchanged to the colour table.
+    for (int i = 0; i < kPaletteRegisterCount; ++i)
+      values[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return values;
+  }
   for (int i = 0; i < kPaletteRegisterCount; ++i) {
     values[static_cast<size_t>(i)] = Encode(adapter, mode, static_cast<uint8_t>(i));
   }

@@ -48,7 +48,10 @@ void VideoServices::Install(CodeArea& code) {
                     *fonts_.Table(video::FontTable::k8x8Upper));
   }
   PlaceFunctionalityTables(code);
-  if (adapter == AdapterType::kVga) active_display_ = video::kDisplayCodeVgaColor;
+  if (adapter == AdapterType::kVga) {
+    active_display_ =
+        m_.config().vga_mono_display ? video::kDisplayCodeVgaMono : video::kDisplayCodeVgaColor;
+  }
   if (adapter == AdapterType::kMcga) active_display_ = video::kDisplayCodeMcgaColor;
   const FarPtr call = code.Bind("INT 10h video", [this](Machine&) { VideoCall(); });
   mem.WriteFarPtr(video::VectorSlot(vec::kVideo), call);
@@ -149,6 +152,9 @@ void VideoServices::VideoCall() {
       break;
     case fn::kStateInformation:
       StateInformation();
+      break;
+    case fn::kSaveRestoreState:
+      SaveRestoreState();
       break;
     case fn::kShadowBuffer:
       if (m_.config().multitasker) {

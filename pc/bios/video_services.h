@@ -39,6 +39,7 @@ inline constexpr uint8_t kAlternateSelect = 0x12;
 inline constexpr uint8_t kWriteString = 0x13;
 inline constexpr uint8_t kDisplayCombination = 0x1A;
 inline constexpr uint8_t kStateInformation = 0x1B;
+inline constexpr uint8_t kSaveRestoreState = 0x1C;
 inline constexpr uint8_t kShadowBuffer = 0xFE;  // answered by a multitasker
 }  // namespace video_function
 
@@ -100,11 +101,24 @@ class VideoServices {
   uint8_t ReadAttributeRegister(uint8_t index);
   void WriteColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
   std::array<uint8_t, 3> ReadColor(uint8_t index);
-  // The colour table a mode set loads: the EGA's 64 colours, repeated.
-  void LoadDefaultColors();
+  // The colour table a mode set loads (unless 12h BL = 31h turned that off), summed to
+  // grays while summing is on.
+  void LoadDefaultColors(const video::ModeInfo& info);
+  bool SumsToGray();
   // Function 10h's colour table and read-back subfunctions; false for one it lacks.
   bool VgaPaletteFunction();
   void StateInformation();
+  // 12h BL = 31h..36h; false for a BL this BIOS leaves to others.
+  bool VgaAlternateSelect();
+
+  // Function 1Ch and the parts of its buffer (video_save_state.cpp).
+  void SaveRestoreState();
+  void SaveHardwareState(FarPtr at);
+  void RestoreHardwareState(FarPtr at);
+  void SaveBiosDataState(FarPtr at);
+  void RestoreBiosDataState(FarPtr at);
+  void SaveColorState(FarPtr at);
+  void RestoreColorState(FarPtr at);
 
   Machine& m_;
   video::FontRom fonts_;

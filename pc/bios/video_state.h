@@ -22,10 +22,14 @@ inline constexpr uint8_t kMemory256K = 0x60;
 inline constexpr uint8_t kKeepMemory = 0x80;  // the last mode set kept video memory
 }  // namespace ega_info
 
-// 0040h:0089h, the VGA's flags: bits 7 and 4 hold the scan lines the next text mode set
-// shows (INT 10h 12h BL = 30h chooses them): 10b 200, 00b 350, 01b 400.
+// 0040h:0089h, the VGA's flags (the MCGA keeps bits 1 and 3 there too): bits 7 and 4 hold the scan
+// lines the next text mode set shows (INT 10h 12h BL = 30h chooses them): 10b 200, 00b 350, 01b
+// 400.
 namespace vga_flags {
 inline constexpr uint8_t kActive = 0x01;
+inline constexpr uint8_t kGraySumming = 0x02;       // colours load as their grays
+inline constexpr uint8_t kMonoDisplay = 0x04;       // an analogue monochrome display
+inline constexpr uint8_t kNoDefaultPalette = 0x08;  // mode sets leave the colours alone
 inline constexpr uint8_t k400Lines = 0x10;
 inline constexpr uint8_t k200Lines = 0x80;
 inline constexpr uint8_t kLinesMask = k400Lines | k200Lines;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pc/bios/bios_data_area.h"
+#include "pc/bios/video_colors.h"
 #include "pc/bios/video_services.h"
 #include "pc/machine.h"
 
@@ -74,10 +75,9 @@ constexpr uint8_t kMemory256K = 0x03;
 constexpr uint8_t kMemory64K = 0x00;
 }  // namespace state
 
-// The 0040h:0089h bits the state reports.
-constexpr uint8_t kVgaGraySumming = 0x02;
-constexpr uint8_t kVgaMonoDisplay = 0x04;
-constexpr uint8_t kVgaNoDefaultPalette = 0x08;
+using video::vga_flags::kGraySumming;
+using video::vga_flags::kMonoDisplay;
+using video::vga_flags::kNoDefaultPalette;
 
 // The static functionality table: modes 00h-07h and 0Dh-13h on the VGA, the MCGA's
 // modes, the scan line counts, font blocks and the functions each BIOS has.
@@ -85,20 +85,6 @@ constexpr std::array<uint8_t, 16> kVgaFunctionality{0xFF, 0xE0, 0x0F, 0,    0, 0
                                                     0x08, 0x02, 0xFF, 0x0E, 0, 0, 0, 0};
 constexpr std::array<uint8_t, 16> kMcgaFunctionality{0x7F, 0x00, 0x0A, 0,    0, 0, 0, 0x04,
                                                      0x04, 0x01, 0x5E, 0x0C, 0, 0, 0, 0};
-
-// The colour the VGA shows for an EGA colour number: bits 0-2 blue, green, red at two
-// thirds, bits 3-5 the same at one third.
-std::array<uint8_t, 3> EgaColor(uint8_t n) {
-  auto level = [n](int primary, int secondary) {
-    return static_cast<uint8_t>(((n >> primary) & 1) * 42 + ((n >> secondary) & 1) * 21);
-  };
-  return {level(2, 5), level(1, 4), level(0, 3)};
-}
-
-uint8_t Gray(uint8_t red, uint8_t green, uint8_t blue) {
-  // 30% red, 59% green, 11% blue, rounded.
-  return static_cast<uint8_t>((30 * red + 59 * green + 11 * blue + 50) / 100);
-}
 
 }  // namespace
 
@@ -116,13 +102,15 @@ uint8_t VideoServices::ReadAttributeRegister(uint8_t index) {
 
 void VideoServices::WriteColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   Cpu& cpu = m_.cpu();
-  if (m_.memory().ReadByte(bda::At(bda::kVgaFlags)) & kVgaGraySumming) {
-    red = green = blue = Gray(red, green, blue);
-  }
+  if (SumsToGray()) red = green = blue = video::GraySum({red, green, blue});
   cpu.Out(video_port::kDacWriteIndex, index);
   cpu.Out(video_port::kDacData, red & kComponentMask);
   cpu.Out(video_port::kDacData, green & kComponentMask);
   cpu.Out(video_port::kDacData, blue & kComponentMask);
+}
+
+bool VideoServices::SumsToGray() {
+  return (m_.memory().ReadByte(bda::At(bda::kVgaFlags)) & kGraySumming) != 0;
 }
 
 std::array<uint8_t, 3> VideoServices::ReadColor(uint8_t index) {
@@ -131,12 +119,21 @@ std::array<uint8_t, 3> VideoServices::ReadColor(uint8_t index) {
   return {cpu.In(video_port::kDacData), cpu.In(video_port::kDacData), cpu.In(video_port::kDacData)};
 }
 
-void VideoServices::LoadDefaultColors() {
-  if (m_.memory().ReadByte(bda::At(bda::kVgaFlags)) & kVgaNoDefaultPalette) return;
+void VideoServices::LoadDefaultColors(const video::ModeInfo& info) {
+  if (m_.memory().ReadByte(bda::At(bda::kVgaFlags)) & kNoDefaultPalette) return;
+  const bool gray = SumsToGray();
+  auto load = [&](int index, Rgb rgb) {
+    if (gray) rgb.fill(video::GraySum(rgb));
+    m_.video().set_dac_color(static_cast<uint8_t>(index), rgb);
+  };
   // Straight into the table: the time this takes is part of what the mode set costs.
-  for (uint16_t i = 0; i < kColors; ++i) {
-    m_.video().set_dac_color(static_cast<uint8_t>(i),
-                             EgaColor(static_cast<uint8_t>(i & kComponentMask)));
+  // The MCGA has no palette registers: its text and CGA modes take the first 16 entries
+  // of the 256-colour table directly, so every mode set loads it whole.
+  if (info.layout == video::Layout::kLinear || m_.video().type() == AdapterType::kMcga) {
+    const auto& table = video::Default256Colors();
+    for (int i = 0; i < kDacEntries; ++i) load(i, table[static_cast<size_t>(i)]);
+  } else {
+    for (int i = 0; i < video::kEgaColors; ++i) load(i, video::EgaColor(static_cast<uint8_t>(i)));
   }
 }
 
@@ -227,8 +224,7 @@ bool VideoServices::VgaPaletteFunction() {
     case kSumToGray:
       for (uint16_t i = 0; i < r.cx; ++i) {
         const auto index = static_cast<uint8_t>(r.bx + i);
-        const auto c = ReadColor(index);
-        const uint8_t g = Gray(c[0], c[1], c[2]);
+        const uint8_t g = video::GraySum(ReadColor(index));
         WriteColor(index, g, g, g);
       }
       return true;
@@ -297,9 +293,9 @@ void VideoServices::StateInformation() {
   byte(state::kScanLines, lines);
   const uint8_t vga_flags = mem.ReadByte(bda::At(bda::kVgaFlags));
   uint8_t flags = 0;
-  if (vga_flags & kVgaGraySumming) flags |= state::kGraySumming;
-  if (vga_flags & kVgaMonoDisplay) flags |= state::kMonoDisplay;
-  if (vga_flags & kVgaNoDefaultPalette) flags |= state::kNoDefaultPalette;
+  if (vga_flags & kGraySumming) flags |= state::kGraySumming;
+  if (vga_flags & kMonoDisplay) flags |= state::kMonoDisplay;
+  if (vga_flags & kNoDefaultPalette) flags |= state::kNoDefaultPalette;
   if (EmulatesCursor(s)) flags |= state::kCursorEmulation;
   if (mem.ReadByte(bda::At(bda::kModeControl)) & mode_control::kBlink) flags |= state::kBlinking;
   byte(state::kFlags, flags);

@@ -323,7 +323,10 @@ std::optional<DisplayedPicture> DecodePicture(const VideoAdapter& adapter, const
 }
 
 std::optional<DisplayedPicture> VideoAdapter::Picture() const {
-  return DecodePicture(*this, memory_);
+  std::optional<DisplayedPicture> p = DecodePicture(*this, memory_);
+  // With the screen off the monitor shows black whatever memory holds.
+  if (p && screen_off()) p->colours.fill(Rgb24{});
+  return p;
 }
 
 }  // namespace pc

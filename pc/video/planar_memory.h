@@ -14,6 +14,8 @@
 namespace pc {
 
 namespace sequencer {
+inline constexpr uint8_t kClockingMode = 0x01;
+inline constexpr uint8_t kScreenOff = 0x20;  // VGA clocking mode bit: the picture goes black
 inline constexpr uint8_t kMapMask = 0x02;
 inline constexpr uint8_t kMemoryMode = 0x04;
 inline constexpr uint8_t kRegisterCount = 0x05;
@@ -74,6 +76,8 @@ class PlanarMemory {
     bytes_[Index(plane, offset)] = value;
   }
   uint8_t latch(int plane) const { return latches_[static_cast<std::size_t>(plane)]; }
+  // Latches a saved video state puts back.
+  void set_latch(int plane, uint8_t value) { latches_[static_cast<std::size_t>(plane)] = value; }
 
   // Registers outside their files' range read FFh and take no writes.
   uint8_t sequencer(uint8_t index) const;

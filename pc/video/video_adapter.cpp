@@ -91,7 +91,9 @@ std::string AdapterName(AdapterType type) {
 VideoAdapter::VideoAdapter(AdapterType type, const VirtualClock& clock, Memory& memory)
     : type_(type), clock_(clock), memory_(memory) {
   if (type == AdapterType::kMda || type == AdapterType::kEgaMono) {
-    mode_ = HardwareMode{kMonoTextMode, true, 80, 25, 14, video_memory::kMonoTextSegment, true};
+    constexpr int kMonoScanLines = 350;
+    mode_ = HardwareMode{
+        kMonoTextMode, true, 80, 25, 14, kMonoScanLines, video_memory::kMonoTextSegment, true};
   }
 }
 
@@ -119,6 +121,7 @@ uint32_t VideoAdapter::MemorySize() const {
 }
 
 bool VideoAdapter::Decodes(uint16_t port) const {
+  if (!addressing_enabled_) return false;
   if (port >= kEgaPortsFirst && port <= kEgaPortsLast) {
     return IsEgaOrBetter() || type_ == AdapterType::kMcga;
   }
@@ -143,16 +146,16 @@ std::optional<uint8_t> VideoAdapter::ReadDac(uint16_t port) {
   constexpr uint8_t kDacStateReading = 0x03;
   switch (port) {
     case video_port::kDacMask:
-      return dac_mask_;
+      return dac_.mask;
     case video_port::kDacReadIndex:
-      return dac_reading_ ? kDacStateReading : uint8_t{0};
+      return dac_.reading ? kDacStateReading : uint8_t{0};
     case video_port::kDacWriteIndex:
-      return dac_write_index_;
+      return dac_.write_index;
     case video_port::kDacData: {
-      const uint8_t value = dac_[dac_read_index_][dac_component_];
-      if (++dac_component_ == 3) {
-        dac_component_ = 0;
-        ++dac_read_index_;
+      const uint8_t value = dac_.colors[dac_.read_index][dac_.component];
+      if (++dac_.component == 3) {
+        dac_.component = 0;
+        ++dac_.read_index;
       }
       return value;
     }
@@ -165,23 +168,23 @@ bool VideoAdapter::WriteDac(uint16_t port, uint8_t value) {
   constexpr uint8_t kComponentMask = 0x3F;
   switch (port) {
     case video_port::kDacMask:
-      dac_mask_ = value;
+      dac_.mask = value;
       return true;
     case video_port::kDacReadIndex:
-      dac_read_index_ = value;
-      dac_component_ = 0;
-      dac_reading_ = true;
+      dac_.read_index = value;
+      dac_.component = 0;
+      dac_.reading = true;
       return true;
     case video_port::kDacWriteIndex:
-      dac_write_index_ = value;
-      dac_component_ = 0;
-      dac_reading_ = false;
+      dac_.write_index = value;
+      dac_.component = 0;
+      dac_.reading = false;
       return true;
     case video_port::kDacData:
-      dac_[dac_write_index_][dac_component_] = value & kComponentMask;
-      if (++dac_component_ == 3) {
-        dac_component_ = 0;
-        ++dac_write_index_;
+      dac_.colors[dac_.write_index][dac_.component] = value & kComponentMask;
+      if (++dac_.component == 3) {
+        dac_.component = 0;
+        ++dac_.write_index;
       }
       return true;
     default:
@@ -395,6 +398,66 @@ void VideoAdapter::SetHardwareMode(const HardwareMode& mode) {
   mode_ = mode;
 }
 
+AdapterState VideoAdapter::SaveState() const {
+  AdapterState s;
+  s.mode = mode_;
+  s.crtc = crtc_;
+  s.crtc_index = crtc_index_;
+  s.attribute = attribute_;
+  s.attribute_index = attribute_index_;
+  s.attribute_flip_flop = attribute_flip_flop_;
+  s.mode_control = mode_control_;
+  s.color_select = color_select_;
+  s.misc_output = misc_output_;
+  s.sequencer_index = sequencer_index_;
+  s.graphics_index = graphics_index_;
+  for (uint8_t i = 0; i < sequencer::kRegisterCount; ++i) s.sequencer[i] = planes_.sequencer(i);
+  for (uint8_t i = 0; i < graphics::kRegisterCount; ++i) s.graphics[i] = planes_.graphics(i);
+  for (int p = 0; p < PlanarMemory::kPlaneCount; ++p) {
+    s.latches[static_cast<size_t>(p)] = planes_.latch(p);
+  }
+  s.video_off = video_off_;
+  s.addressing_enabled = addressing_enabled_;
+  s.dac = dac_;
+  return s;
+}
+
+void VideoAdapter::RestoreState(const AdapterState& s) {
+  constexpr uint8_t kComponents = 3;
+  mode_ = s.mode;
+  crtc_ = s.crtc;
+  crtc_index_ = s.crtc_index & kCrtcIndexMask;
+  attribute_ = s.attribute;
+  attribute_index_ = s.attribute_index & (attribute::kIndexMask | attribute::kPaletteAddressSource);
+  attribute_flip_flop_ = s.attribute_flip_flop;
+  mode_control_ = s.mode_control;
+  color_select_ = s.color_select;
+  misc_output_ = s.misc_output;
+  sequencer_index_ = s.sequencer_index;
+  graphics_index_ = s.graphics_index;
+  for (uint8_t i = 0; i < sequencer::kRegisterCount; ++i) {
+    uint8_t value = s.sequencer[i];
+    if (i == sequencer::kMemoryMode && type_ != AdapterType::kVga) {
+      value &= static_cast<uint8_t>(~sequencer::kChain4);
+    }
+    planes_.set_sequencer(i, value);
+  }
+  for (uint8_t i = 0; i < graphics::kRegisterCount; ++i) planes_.set_graphics(i, s.graphics[i]);
+  for (int p = 0; p < PlanarMemory::kPlaneCount; ++p) {
+    planes_.set_latch(p, s.latches[static_cast<size_t>(p)]);
+  }
+  video_off_ = s.video_off;
+  addressing_enabled_ = s.addressing_enabled;
+  dac_ = s.dac;
+  dac_.component = static_cast<uint8_t>(s.dac.component % kComponents);
+  if (HasPlanes()) Remap();
+}
+
+bool VideoAdapter::screen_off() const {
+  return video_off_ || (type_ == AdapterType::kVga &&
+                        (planes_.sequencer(sequencer::kClockingMode) & sequencer::kScreenOff) != 0);
+}
+
 uint16_t VideoAdapter::start_address() const {
   return static_cast<uint16_t>((crtc_[crtc::kStartAddressHigh] << 8) |
                                crtc_[crtc::kStartAddressLow]);
@@ -453,6 +516,17 @@ bool VideoAdapter::CursorHidden(uint8_t start_register) const {
 DisplayedScreen VideoAdapter::Displayed() const {
   DisplayedScreen s;
   s.text_mode = mode_.text;
+  if (screen_off()) {
+    // Nothing reaches the display: every cell black, no cursor.
+    s.bios_mode = mode_.bios_mode;
+    s.cols = mode_.cols;
+    s.rows = mode_.rows;
+    s.char_height = mode_.char_height;
+    s.monochrome = !HasColorCrtc();
+    s.cells.assign(static_cast<size_t>(s.cols * s.rows), 0);
+    s.cursor_visible = false;
+    return s;
+  }
   s.bios_mode = mode_.bios_mode;
   s.cols = mode_.cols;
   s.rows = mode_.rows;

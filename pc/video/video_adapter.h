@@ -125,6 +125,47 @@ struct HardwareMode {
   int scan_lines = 400;  // displayed lines, which a font load divides into rows
   uint16_t segment = video_memory::kColorTextSegment;  // where the CRT controller's address 0 lies
   bool blink_enabled = true;
+
+  bool operator==(const HardwareMode&) const = default;
+};
+
+using Rgb = std::array<uint8_t, 3>;  // a colour table entry: red, green, blue, 6 bits each
+inline constexpr int kDacEntries = 256;
+
+// The colour table and the state of its ports: which index the next read or write of the
+// data port takes, and how far into an entry's three components it is.
+struct DacState {
+  std::array<Rgb, kDacEntries> colors{};
+  uint8_t mask = 0xFF;
+  uint8_t read_index = 0;
+  uint8_t write_index = 0;
+  uint8_t component = 0;  // 0..2: red, green or blue comes next
+  bool reading = false;   // the last index written was the read index
+
+  bool operator==(const DacState&) const = default;
+};
+
+// Everything in the adapter that programs set, as the video BIOS saves it and puts it back.
+struct AdapterState {
+  HardwareMode mode;
+  std::array<uint8_t, crtc::kRegisterCount> crtc{};
+  uint8_t crtc_index = 0;
+  std::array<uint8_t, attribute::kRegisterCount> attribute{};
+  uint8_t attribute_index = 0;
+  bool attribute_flip_flop = false;  // false: the next write to 3C0h is an index
+  uint8_t mode_control = 0;
+  uint8_t color_select = 0;
+  uint8_t misc_output = 0;
+  uint8_t sequencer_index = 0;
+  std::array<uint8_t, sequencer::kRegisterCount> sequencer{};
+  uint8_t graphics_index = 0;
+  std::array<uint8_t, graphics::kRegisterCount> graphics{};
+  std::array<uint8_t, PlanarMemory::kPlaneCount> latches{};
+  bool video_off = false;  // switched off for another display (INT 10h 12h BL = 35h)
+  bool addressing_enabled = true;
+  DacState dac;
+
+  bool operator==(const AdapterState&) const = default;
 };
 
 class VideoAdapter : public VideoWriteObserver, public PageDevice {
@@ -160,9 +201,10 @@ class VideoAdapter : public VideoWriteObserver, public PageDevice {
   void set_crtc_register(int index, uint8_t value) { crtc_[static_cast<size_t>(index)] = value; }
   uint8_t attribute_register(int index) const { return attribute_[static_cast<size_t>(index)]; }
   // A colour table entry: red, green, blue, 6 bits each.
-  std::array<uint8_t, 3> dac_color(uint8_t index) const { return dac_[index]; }
-  void set_dac_color(uint8_t index, const std::array<uint8_t, 3>& rgb) { dac_[index] = rgb; }
-  uint8_t dac_mask() const { return dac_mask_; }
+  Rgb dac_color(uint8_t index) const { return dac_.colors[index]; }
+  void set_dac_color(uint8_t index, const Rgb& rgb) { dac_.colors[index] = rgb; }
+  uint8_t dac_mask() const { return dac_.mask; }
+  const DacState& dac() const { return dac_; }
   // The EGA's and VGA's display memory, four planes of 64 KiB, and its registers. A plane
   // byte is the picture's whichever way the CPU reaches it (in the VGA's chained 256-colour
   // mode, dot n is plane n % 4, byte n / 4).
@@ -175,6 +217,17 @@ class VideoAdapter : public VideoWriteObserver, public PageDevice {
   uint8_t color_select() const { return color_select_; }
   uint16_t start_address() const;   // in character cells (words) for text modes
   uint16_t cursor_address() const;  // in character cells from video memory start
+
+  // The picture is black while the registers and memory stay: the video is switched off
+  // for another display, or the VGA's sequencer has its screen-off bit set.
+  bool screen_off() const;
+  void set_video_off(bool off) { video_off_ = off; }
+  // With addressing off the adapter answers none of its ports (reads give FFh).
+  bool addressing_enabled() const { return addressing_enabled_; }
+  void set_addressing_enabled(bool on) { addressing_enabled_ = on; }
+
+  AdapterState SaveState() const;
+  void RestoreState(const AdapterState& state);
 
   uint8_t Status() const;
   bool InDisplay() const;  // the beam is drawing: a CGA write now makes snow
@@ -221,12 +274,9 @@ class VideoAdapter : public VideoWriteObserver, public PageDevice {
   uint8_t attribute_index_ = 0;
   bool attribute_flip_flop_ = false;  // false: the next write to 3C0h is an index
   uint64_t snow_writes_ = 0;
-  std::array<std::array<uint8_t, 3>, 256> dac_{};
-  uint8_t dac_mask_ = 0xFF;
-  uint8_t dac_read_index_ = 0;
-  uint8_t dac_write_index_ = 0;
-  uint8_t dac_component_ = 0;
-  bool dac_reading_ = false;
+  DacState dac_;
+  bool video_off_ = false;
+  bool addressing_enabled_ = true;
   std::function<void(uint16_t port)> unmodelled_;
   PlanarMemory planes_;
   uint8_t sequencer_index_ = 0;
