@@ -140,7 +140,7 @@ void BM_InteractiveIdleSliceGraphics(benchmark::State& state) {
       1.0 / kSlicesPerSecondTimesPercent,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_InteractiveIdleSliceGraphics)->Arg(0x13)->Arg(0x11)->UseRealTime();
+BENCHMARK(BM_InteractiveIdleSliceGraphics)->Arg(0x13)->Arg(0x11)->Arg(0x12)->UseRealTime();
 
 // Types a key into the front end running in a pseudo-terminal and waits for the echo
 // machine's output of it to be drawn: the time from the key to the screen.

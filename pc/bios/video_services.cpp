@@ -90,7 +90,7 @@ void VideoServices::VideoCall() {
       const uint8_t page = GraphicsPage(s, r.bh());
       const uint16_t pos = video::ReadCursorPosition(m_, page);
       if (!s.text()) {
-        r.set_al(GraphicsText(m_, s).Read(video::PositionRow(pos), video::PositionCol(pos)));
+        r.set_al(GraphicsText(m_, s).Read(page, video::PositionRow(pos), video::PositionCol(pos)));
         break;
       }
       r.ax = ScreenMemory(m_, s).ReadCell(page, video::PositionRow(pos), video::PositionCol(pos));
@@ -103,8 +103,8 @@ void VideoServices::VideoCall() {
       const uint16_t pos = video::ReadCursorPosition(m_, page);
       if (!s.text()) {
         // Both functions take BL as the colour in graphics.
-        GraphicsText(m_, s).Write(video::PositionRow(pos), video::PositionCol(pos), r.al(), r.bl(),
-                                  r.cx);
+        GraphicsText(m_, s).Write(page, video::PositionRow(pos), video::PositionCol(pos), r.al(),
+                                  r.bl(), r.cx);
         break;
       }
       const std::optional<uint8_t> attr =
@@ -261,7 +261,7 @@ void VideoServices::PutChar(const VideoState& s, uint8_t page, uint8_t ch,
         screen.WriteCells(page, row, col, ch, attr, 1);
       } else {
         // The teletype draws in BL's colour, the string in its attribute.
-        GraphicsText(m_, s).Write(row, col, ch, attr.value_or(m_.regs().bl()), 1);
+        GraphicsText(m_, s).Write(page, row, col, ch, attr.value_or(m_.regs().bl()), 1);
       }
       if (++col >= s.cols) {
         col = 0;

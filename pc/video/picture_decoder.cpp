@@ -18,6 +18,9 @@ constexpr uint8_t kCga320GreyMode = 0x05;
 constexpr uint8_t kCga640Mode = 0x06;
 constexpr uint8_t kTwoColour480Mode = 0x11;
 constexpr uint8_t k256ColourMode = 0x13;
+constexpr uint8_t kFirstPlanarMode = 0x0D;
+constexpr uint8_t kLastPlanarMode = 0x12;
+constexpr int kPlanarColours = 16;
 
 constexpr int kBitsPerByte = 8;
 constexpr int kDotsPerColumn = 8;
@@ -192,29 +195,67 @@ void Decode256(const VideoAdapter& adapter, const Memory& memory, DisplayedPictu
   // The MCGA's 256-colour mode ignores the start address.
   const uint32_t start =
       adapter.type() == AdapterType::kVga ? adapter.start_address() * kChainedBytesPerAddress : 0;
-  const std::vector<uint8_t> bytes =
-      ReadFrom(memory, Linear(video_memory::kGraphicsSegment), kGraphicsWindow, start);
-  std::copy_n(bytes.begin(), p.pixels.size(), p.pixels.begin());
+  if (adapter.IsEgaOrBetter() && adapter.PlanesMapped()) {
+    // Chain-4 turned off: the same dots, four by four across the planes.
+    const PlanarMemory& planes = adapter.planes();
+    for (size_t i = 0; i < p.pixels.size(); ++i) {
+      const uint32_t n = start + static_cast<uint32_t>(i);
+      p.pixels[i] = planes.PlaneByte(static_cast<int>(n % PlanarMemory::kPlaneCount),
+                                     n / PlanarMemory::kPlaneCount);
+    }
+  } else {
+    const std::vector<uint8_t> bytes =
+        ReadFrom(memory, Linear(video_memory::kGraphicsSegment), kGraphicsWindow, start);
+    std::copy_n(bytes.begin(), p.pixels.size(), p.pixels.begin());
+  }
   for (int i = 0; i < DisplayedPicture::kColours; ++i) {
     p.colours[static_cast<size_t>(i)] = DacColour(adapter, static_cast<uint8_t>(i));
   }
 }
 
-// Mode 11h: a bit a dot, 80 bytes a line.
+// Mode 11h on the MCGA: a bit a dot, 80 bytes a line, white on black (its start address
+// is not followed).
 void DecodeTwoColour(const VideoAdapter& adapter, const Memory& memory, DisplayedPicture& p) {
   const HardwareMode& mode = adapter.hardware_mode();
   p.width = mode.cols * kDotsPerColumn;
   p.height = mode.scan_lines;
   p.pixels.resize(static_cast<size_t>(p.width * p.height));
-  const uint32_t start = adapter.type() == AdapterType::kVga ? adapter.start_address() : 0;
   const std::vector<uint8_t> bytes =
-      ReadFrom(memory, Linear(video_memory::kGraphicsSegment), kGraphicsWindow, start);
+      ReadFrom(memory, Linear(video_memory::kGraphicsSegment), kGraphicsWindow, 0);
   Unpack(bytes.data(), p.pixels.size() / kBitsPerByte, 1, p.pixels.data());
-  if (adapter.type() == AdapterType::kVga) {
-    for (int i = 0; i < 2; ++i)
-      p.colours[static_cast<size_t>(i)] = AttributeColour(adapter, static_cast<uint8_t>(i));
-  } else {
-    p.colours[1] = monitor::CgaColour(kIrgbBright | kRgbBits);
+  p.colours[1] = monitor::CgaColour(kIrgbBright | kRgbBits);
+}
+
+// Modes 0Dh-12h: a dot's colour number takes one bit from each plane; a line is `cols`
+// bytes of each plane (40 for 320 dots, 80 for 640) from the start address on.
+void DecodePlanes(const VideoAdapter& adapter, DisplayedPicture& p) {
+  const HardwareMode& mode = adapter.hardware_mode();
+  p.width = mode.cols * kDotsPerColumn;
+  p.height = mode.scan_lines;
+  p.pixels.resize(static_cast<size_t>(p.width * p.height));
+  const PlanarMemory& planes = adapter.planes();
+  const uint32_t start = adapter.start_address();
+  const auto& spread = DotsOfByte<1>();
+  const size_t count = p.pixels.size() / kBitsPerByte;
+  // A dot's colour number is what the colour plane enable lets through of its bits.
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  const uint64_t enabled =
+      kEachByte * (adapter.attribute_register(kColourPlaneEnable) & kLowPaletteMask);
+  uint8_t* out = p.pixels.data();
+  for (size_t i = 0; i < count; ++i, out += kBitsPerByte) {
+    const uint32_t at = start + static_cast<uint32_t>(i);
+    // Eight dots at once: each byte of the word one dot, each plane one bit of it.
+    uint64_t dots = 0;
+    for (int plane = 0; plane < PlanarMemory::kPlaneCount; ++plane) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, spread[planes.PlaneByte(plane, at)].data(), sizeof bits);
+      dots |= bits << plane;
+    }
+    dots &= enabled;
+    std::memcpy(out, &dots, sizeof dots);
+  }
+  for (int i = 0; i < kPlanarColours; ++i) {
+    p.colours[static_cast<size_t>(i)] = AttributeColour(adapter, static_cast<uint8_t>(i));
   }
 }
 
@@ -261,13 +302,23 @@ std::optional<DisplayedPicture> DecodePicture(const VideoAdapter& adapter, const
       DecodeCga(adapter, memory, p);
       return p;
     case kTwoColour480Mode:
-      DecodeTwoColour(adapter, memory, p);
+      // The VGA keeps this mode in its first plane, the MCGA in plain memory.
+      if (adapter.IsEgaOrBetter()) {
+        DecodePlanes(adapter, p);
+      } else {
+        DecodeTwoColour(adapter, memory, p);
+      }
       return p;
     case k256ColourMode:
       Decode256(adapter, memory, p);
       return p;
     default:
-      return std::nullopt;
+      if (mode.bios_mode < kFirstPlanarMode || mode.bios_mode > kLastPlanarMode ||
+          !adapter.IsEgaOrBetter()) {
+        return std::nullopt;
+      }
+      DecodePlanes(adapter, p);
+      return p;
   }
 }
 

@@ -449,7 +449,7 @@ TEST(VideoFunctionAudit, DotsOnEveryGraphicsMode) {
   }
 }
 
-// 08h, 09h and 0Ah in the CGA-layout, 640x480 two-colour and 256-colour modes: a
+// 08h, 09h and 0Ah in every graphics mode (CGA-layout, planar and 256-colour): a
 // character drawn reads back, copies run on into the next row and stop at the screen's end,
 // a later character replaces the cell, one drawn over itself by exclusive or (bit 7 of BL)
 // clears it. Rows and columns below 0 count back from the far edge.
@@ -487,7 +487,7 @@ TEST(VideoFunctionAudit, TextOnEveryGraphicsMode) {
       {"a blank cell is no character", {}, {{7, 7, 0}}},
   };
   for (const AdapterType adapter : kAdapters) {
-    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x11, 0x13}) {
+    for (const uint8_t mode : {0x04, 0x05, 0x06, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13}) {
       const video::ModeInfo* info = video::FindMode(adapter, mode);
       if (info == nullptr) continue;
       for (const Case& c : cases) {

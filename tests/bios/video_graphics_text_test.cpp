@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fonts/cell_fonts.h"
+#include "pc/bios/video_modes.h"
 #include "pc/bios/video_state.h"
 #include "tests/bios/video_test_support.h"
 
@@ -201,6 +202,71 @@ TEST(VideoGraphicsText, WriteStringDrawsInItsColours) {
   pc.r().bp = 0;
   pc.Video(0x1300, 0x0033, 1, video::MakePosition(6, 0));
   EXPECT_EQ(color_of(6, 0, 'O'), 0x33);
+}
+
+// The dot's colour in a planar mode, from the four planes' bits.
+uint8_t PlanarDot(VideoMachine& pc, uint16_t page_start, int x, int y) {
+  const int cols = pc.BdaWord(bda::kColumns);
+  const auto offset = static_cast<uint32_t>(page_start + y * cols + x / 8);
+  uint8_t color = 0;
+  for (int plane = 0; plane < 4; ++plane) {
+    if (pc.m.video().PlaneByte(plane, offset) & (0x80 >> (x % 8))) {
+      color = static_cast<uint8_t>(color | 1 << plane);
+    }
+  }
+  return color;
+}
+
+// In the EGA's and VGA's planar modes the set dots take all four bits of the colour, the
+// others colour 0; bit 7 combines by exclusive or, plane by plane; each page has its own
+// cells (BH), and the graphics controller is left as the mode set made it.
+TEST(VideoGraphicsText, PlanarModesDrawThroughTheGraphicsController) {
+  struct Case {
+    AdapterType adapter;
+    uint8_t mode;
+  };
+  for (const Case c : {Case{A::kEgaColor, 0x0D}, Case{A::kEgaColor, 0x10}, Case{A::kVga, 0x0E},
+                       Case{A::kVga, 0x12}}) {
+    SCOPED_TRACE(AdapterName(c.adapter) + " mode " + HexByte(c.mode));
+    VideoMachine pc(c.adapter);
+    pc.SetMode(c.mode);
+    const int height = pc.BdaWord(bda::kCharHeight);
+    const std::vector<uint8_t> glyph = FontRows(0xDB, height);
+    pc.SetCursor(0, 1, 2);
+    pc.Video(0x09DB, 0x0A, 1);  // colour 1010b
+    EXPECT_EQ(PlanarDot(pc, 0, 2 * 8, height), 0x0A);
+    EXPECT_EQ(PlanarDot(pc, 0, 2 * 8 + 7, 2 * height - 1), 0x0A);
+    EXPECT_EQ(PlanarDot(pc, 0, 3 * 8, height), 0x00) << "the next cell";
+    pc.Video(0x09DB, 0x86, 1);  // exclusive or with 0110b
+    EXPECT_EQ(PlanarDot(pc, 0, 2 * 8 + 3, height + 3), 0x0C);
+    pc.Video(0x0941, 0x0F, 1);  // a new character replaces the cell's dots
+    EXPECT_EQ(pc.Video(0x0800).al(), 'A');
+    const std::vector<uint8_t> a = FontRows('A', height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool set = (a[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+        ASSERT_EQ(PlanarDot(pc, 0, 2 * 8 + x, height + y), set ? 0x0F : 0x00) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(pc.m.video().planes().graphics(graphics::kMode), 0x00);
+    EXPECT_EQ(pc.m.video().planes().graphics(graphics::kBitMask), 0xFF);
+    EXPECT_EQ(pc.m.video().planes().graphics(graphics::kDataRotate), 0x00);
+
+    // Page 1 has cells of its own, where the mode has one.
+    if (video::FindMode(c.adapter, c.mode)->graphics_pages < 2) continue;
+    const uint16_t page_length = pc.BdaWord(bda::kPageSize);
+    pc.SetCursor(1, 1, 2);
+    pc.Video(0x0942, 0x0109, 1);
+    EXPECT_EQ(pc.Video(0x0800, 0x0100).al(), 'B');
+    EXPECT_EQ(pc.Video(0x0800, 0x0000).al(), 'A') << "page 0 keeps its own";
+    const std::vector<uint8_t> b = FontRows('B', height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool set = (b[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+        ASSERT_EQ(PlanarDot(pc, page_length, 2 * 8 + x, height + y), set ? 0x09 : 0x00);
+      }
+    }
+  }
 }
 
 }  // namespace

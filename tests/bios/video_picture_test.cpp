@@ -202,5 +202,94 @@ TEST(VideoPicture, PictureStartsAtTheCrtcStartAddress) {
   }
 }
 
+// Eight dots of one colour at a byte offset of the planes: the map mask picks the planes
+// whose bits are set, then those whose bits are clear.
+void FillPlaneByte(VideoMachine& pc, uint16_t offset, uint8_t colour) {
+  constexpr uint8_t kMapMask = 0x02;
+  const FarPtr at(video_memory::kGraphicsSegment, offset);
+  pc.m.cpu().Out(video_port::kSequencerIndex, kMapMask);
+  pc.m.cpu().Out(video_port::kSequencerData, colour);
+  pc.m.memory().WriteByte(at, 0xFF);
+  pc.m.cpu().Out(video_port::kSequencerData, static_cast<uint8_t>(~colour & 0x0F));
+  pc.m.memory().WriteByte(at, 0x00);
+  pc.m.cpu().Out(video_port::kSequencerData, 0x0F);
+}
+
+TEST(VideoPicture, PlanarModesTakeEachDotsColourFromTheFourPlanes) {
+  struct Case {
+    AdapterType adapter;
+    uint8_t mode;
+    int width;
+    int height;
+    uint8_t colour;
+    uint8_t index;  // what the colour plane enable lets through
+    Rgb24 shown;
+  };
+  // The VGA's through its colour table, the EGA's as 64 colours on 350 lines and as 16
+  // on 200, the monochrome EGA's video and intensity planes (0 and 2).
+  const Case cases[] = {
+      {A::kVga, 0x12, 640, 480, 14, 14, kYellow},
+      {A::kVga, 0x0D, 320, 200, 9, 9, Rgb24{0x55, 0x55, 0xFF}},
+      {A::kVga, 0x0E, 640, 200, 4, 4, kRed},
+      {A::kVga, 0x10, 640, 350, 6, 6, kBrown},
+      {A::kEgaColor, 0x10, 640, 350, 6, 6, kBrown},
+      {A::kEgaColor, 0x0E, 640, 200, 14, 14, kYellow},
+      {A::kEgaColor, 0x0D, 320, 200, 10, 10, kLightGreen},
+      {A::kEgaMono, 0x0F, 640, 350, 1, 1, Rgb24{0xAA, 0xAA, 0xAA}},
+      {A::kEgaMono, 0x0F, 640, 350, 7, 5, kWhite},
+      {A::kEgaMono, 0x0F, 640, 350, 2, 0, kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AdapterName(c.adapter) + " mode " + HexByte(c.mode) + " colour " +
+                 std::to_string(c.colour));
+    VideoMachine pc(c.adapter);
+    pc.SetMode(c.mode);
+    const int bytes_per_line = c.width / 8;
+    const auto last_line = static_cast<uint16_t>((c.height - 1) * bytes_per_line);
+    FillPlaneByte(pc, 1, c.colour);
+    FillPlaneByte(pc, static_cast<uint16_t>(last_line + bytes_per_line - 1), c.colour);
+    const DisplayedPicture p = PictureOf(pc);
+    EXPECT_EQ(p.bios_mode, c.mode);
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    ExpectDot(p, 8, 0, c.index, c.shown);
+    ExpectDot(p, 15, 0, c.index, c.shown);
+    ExpectDot(p, c.width - 1, c.height - 1, c.index, c.shown);
+    ExpectDot(p, 7, 0, 0, kBlack);
+    ExpectDot(p, 16, 0, 0, kBlack);
+    ExpectDot(p, c.width - 9, c.height - 1, 0, kBlack);
+  }
+}
+
+TEST(VideoPicture, PlanarPicturesFollowTheStartAddressAndThePalette) {
+  VideoMachine pc(A::kVga);
+  pc.SetMode(0x12);
+  FillPlaneByte(pc, 80, 14);  // line 1
+  pc.m.cpu().Out(video_port::kColorCrtcIndex, crtc::kStartAddressLow);
+  pc.m.cpu().Out(video_port::kColorCrtcData, 80);
+  ExpectDot(PictureOf(pc), 0, 0, 14, kYellow);
+  pc.Video(0x1000, 0x010E);                  // palette register 14: colour 01h
+  pc.Video(0x1010, 0x0001, 0x0000, 0x3F00);  // colour 01h: red
+  ExpectDot(PictureOf(pc), 0, 0, 14, Rgb24{0xFF, 0x00, 0x00});
+}
+
+// Mode 13h with chain-4 turned off keeps its picture, now spread over the planes.
+TEST(VideoPicture, The256ColourPictureStaysWhenChainFourIsTurnedOff) {
+  VideoMachine pc(A::kVga);
+  pc.SetMode(0x13);
+  WriteDot(pc, 10, 0, 7);
+  WriteDot(pc, 319, 199, 9);
+  const DisplayedPicture chained = PictureOf(pc);
+  constexpr uint8_t kMemoryMode = 0x04;
+  constexpr uint8_t kUnchained = 0x06;  // extended memory, sequential: no chain-4
+  pc.m.cpu().Out(video_port::kSequencerIndex, kMemoryMode);
+  pc.m.cpu().Out(video_port::kSequencerData, kUnchained);
+  ASSERT_TRUE(pc.m.video().PlanesMapped());
+  const DisplayedPicture planar = PictureOf(pc);
+  EXPECT_EQ(planar.Index(10, 0), 7);
+  EXPECT_EQ(planar.Index(319, 199), 9);
+  EXPECT_EQ(planar.pixels, chained.pixels);
+}
+
 }  // namespace
 }  // namespace pc::testing

@@ -233,6 +233,45 @@ TEST(TerminalSession, TypedKeysReachThePcsScreen) {
   EXPECT_EQ(s.Wait(), exit_status::kOk);
 }
 
+// A program in mode 04h fills its left half in colour 1 (bright cyan) and, after a key,
+// its right half in colour 2 (bright magenta): the terminal gets the picture in half
+// blocks, then only the cells that changed.
+TEST(TerminalSession, AGraphicsModeShowsItsPictureAndThenOnlyChanges) {
+  MachineConfig config;
+  config.boot = [](Machine& m) {
+    auto fill = [&m](int x0, uint8_t colour) {
+      for (int y = 0; y < 200; ++y) {
+        for (int x = x0; x < x0 + 160; ++x) {
+          m.regs().ax = static_cast<uint16_t>(0x0C00 | colour);
+          m.regs().bx = 0;
+          m.regs().cx = static_cast<uint16_t>(x);
+          m.regs().dx = static_cast<uint16_t>(y);
+          m.cpu().Interrupt(testing::echo::kVideoVector);
+        }
+      }
+    };
+    m.regs().ax = 0x0004;
+    m.cpu().Interrupt(testing::echo::kVideoVector);
+    fill(0, 1);
+    m.regs().set_ah(testing::echo::kReadKey);
+    m.cpu().Interrupt(testing::echo::kKeyboardVector);
+    fill(160, 2);
+    while (true) {
+      m.regs().set_ah(testing::echo::kReadKey);
+      m.cpu().Interrupt(testing::echo::kKeyboardVector);
+    }
+  };
+  PtySession s(std::move(config), 80, 24);
+  ASSERT_TRUE(s.ReadUntil("VGA mode 04h"));
+  ASSERT_TRUE(s.ReadUntil("106m"));  // the terminal's bright cyan as background
+  const size_t drawn = s.output().size();
+  s.Write("x");
+  ASSERT_TRUE(s.ReadUntil("105m", drawn));  // bright magenta
+  EXPECT_EQ(s.output().find("\x1b[2J", drawn), std::string::npos);
+  s.Write(kCtrlBracket + "q");
+  EXPECT_EQ(s.Wait(), exit_status::kOk);
+}
+
 TEST(TerminalSession, TheBellRingsTheTerminalAndMarksTheStatus) {
   PtySession s(EchoMachine());
   ASSERT_TRUE(s.ReadUntil("echo>"));
