@@ -100,7 +100,9 @@ class Memory {
   std::vector<uint8_t> ReadBytes(FarPtr p, uint32_t count);
 
   // Uncharged access for the machine's own set-up and for inspection by the host: Peek sees
-  // what is stored (unmapped pages read FFh), Poke writes even into ROM.
+  // what is stored (unmapped pages read FFh, a device's pages what its Peek shows), Poke
+  // writes even into ROM (on a device's page it writes the array the device hides: a
+  // device's own state is set through the device).
   uint8_t Peek(LinearAddress address) const {
     const uint32_t a = address.value();
     return Direct(kinds_[a >> kPageShift]) ? bytes_[a] : PeekSlow(a);
