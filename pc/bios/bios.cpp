@@ -112,7 +112,7 @@ void Bios::InstallVectors() {
   keyboard_->Install(code_);
   video_->Install(code_);
   InstallDiskServices(m_, code_);
-  InstallPrintScreen(m_, code_);
+  print_screen_ = InstallPrintScreen(m_, code_);
 
   set(vec::kEquipment, code_.Bind("INT 11h equipment", [](Machine& m) {
     m.regs().ax = m.memory().ReadWord(bda::At(bda::kEquipment));

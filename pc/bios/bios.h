@@ -43,6 +43,9 @@ class Bios : public Firmware {
   std::vector<std::string>& printer_log() { return printer_log_; }
   // An IRET in ROM, the default for vectors nobody serves.
   FarPtr dummy_iret() const { return dummy_iret_; }
+  // The print-screen service (INT 05h), which follows the rows of the mode on display; the
+  // EGA's and VGA's "alternate print screen" (INT 10h 12h BL=20h) puts it back in INT 05h.
+  FarPtr print_screen() const { return print_screen_; }
 
  private:
   void InstallVectors();
@@ -56,6 +59,7 @@ class Bios : public Firmware {
   std::unique_ptr<VideoServices> video_;
   std::vector<std::string> printer_log_;
   FarPtr dummy_iret_;
+  FarPtr print_screen_;
   std::optional<uint16_t> return_stub_;  // its native routine, bound at each start-up
 };
 
@@ -65,7 +69,8 @@ Bios& BiosOf(Machine& machine);
 // The other services install themselves into the BIOS code area and the vector table.
 void InstallTimerServices(Machine& m, CodeArea& code);
 void InstallDiskServices(Machine& m, CodeArea& code);
-void InstallPrintScreen(Machine& m, CodeArea& code);
+// Binds the print-screen service, points INT 05h at it and returns its address.
+FarPtr InstallPrintScreen(Machine& m, CodeArea& code);
 void InstallSystemServices(Machine& m, CodeArea& code);
 void InstallSerialPrinterServices(Machine& m, CodeArea& code);
 void InstallClockServices(Machine& m, CodeArea& code);

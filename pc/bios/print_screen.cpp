@@ -16,7 +16,7 @@ constexpr uint8_t kInProgress = 0x01;
 constexpr PitTicks kTimePerCharacter = TicksFromMicroseconds(200);
 }  // namespace
 
-void InstallPrintScreen(Machine& m, CodeArea& code) {
+FarPtr InstallPrintScreen(Machine& m, CodeArea& code) {
   const FarPtr handler = code.Bind("INT 05h print screen", [](Machine& m) {
     Memory& mem = m.memory();
     Cpu& cpu = m.cpu();
@@ -45,6 +45,7 @@ void InstallPrintScreen(Machine& m, CodeArea& code) {
     mem.WriteByte(status, kIdle);
   });
   m.memory().WriteFarPtr(VectorAddress(vec::kPrintScreen), handler);
+  return handler;
 }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 // the display combination code (1Ah, VGA and MCGA).
 #include <algorithm>
 
+#include "pc/bios/bios.h"
 #include "pc/bios/bios_data_area.h"
 #include "pc/bios/video_services.h"
 #include "pc/machine.h"
@@ -45,6 +46,7 @@ constexpr uint8_t kRows43 = 0x03;
 
 // Function 12h.
 constexpr uint8_t kEgaInformation = 0x10;
+constexpr uint8_t kAlternatePrintScreen = 0x20;
 constexpr uint8_t kSelectScanLines = 0x30;
 constexpr uint8_t kLines200 = 0x00;  // AL of BL = 30h
 constexpr uint8_t kLines350 = 0x01;
@@ -252,7 +254,13 @@ void VideoServices::AlternateSelect() {
     return;
   }
   if (VgaAlternateSelect()) return;
-  if (!m_.video().IsEgaOrBetter() || r.bl() != kEgaInformation) return;
+  if (!m_.video().IsEgaOrBetter()) return;
+  if (r.bl() == kAlternatePrintScreen) {
+    // The one print-screen service already prints the rows the mode has.
+    m_.memory().WriteFarPtr(VectorAddress(vec::kPrintScreen), BiosOf(m_).print_screen());
+    return;
+  }
+  if (r.bl() != kEgaInformation) return;
   Memory& mem = m_.memory();
   const bool mono = mem.ReadWord(bda::At(bda::kCrtcBase)) == video_port::kMonoCrtcIndex;
   const uint8_t switches = mem.ReadByte(bda::At(bda::kEgaSwitches));

@@ -273,6 +273,27 @@ TEST(VideoFunctionAudit, EachAdapterAnswersTheFunctionsItsBiosHas) {
   }
 }
 
+// 12h BL=20h: the EGA and VGA put their print screen back in INT 05h over a program's
+// own; the other adapters have no such function and leave the vector alone.
+TEST(VideoFunctionAudit, AlternatePrintScreenTakesBackInt05h) {
+  const FarPtr program_handler(0x1234, 0x5678);
+  for (size_t a = 0; a < kAdapters.size(); ++a) {
+    SCOPED_TRACE(AdapterName(kAdapters[a]));
+    VideoMachine pc(kAdapters[a]);
+    Memory& mem = pc.m.memory();
+    const FarPtr slot = VectorAddress(vec::kPrintScreen);
+    const FarPtr bios_handler = mem.ReadFarPtr(slot);
+    mem.WriteFarPtr(slot, program_handler);
+    pc.r().ax = 0x1200;
+    pc.r().bx = 0x0020;
+    const Registers in = pc.r();
+    pc.Int(testing::kVideoInt);
+    const bool has = pc.m.video().IsEgaOrBetter();
+    EXPECT_EQ(mem.ReadFarPtr(slot), has ? bios_handler : program_handler);
+    EXPECT_TRUE(Same(pc.r(), in));
+  }
+}
+
 // 1Bh fills its 64 bytes with the state of the mode on display and a pointer to the
 // table of what the BIOS supports.
 TEST(VideoFunctionAudit, StateInformationDescribesTheModeOnDisplay) {
