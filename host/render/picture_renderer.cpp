@@ -55,12 +55,12 @@ size_t NearestOf16(Rgb24 c) {
 constexpr int kLevelBits = 5;
 constexpr int kLevelShift = 8 - kLevelBits;
 constexpr int kLevels = 1 << kLevelBits;
+constexpr int kHalfLevel = 1 << (kLevelShift - 1);  // the middle of a level's range
 
 size_t NearestPaletteIndex(Rgb24 c) {
   static const std::vector<uint8_t> table = [] {
     std::vector<uint8_t> t(kLevels * kLevels * kLevels);
-    const int half = 1 << (kLevelShift - 1);
-    auto at = [half](int level) { return static_cast<uint8_t>((level << kLevelShift) | half); };
+    auto at = [](int level) { return static_cast<uint8_t>((level << kLevelShift) | kHalfLevel); };
     for (int r = 0; r < kLevels; ++r) {
       for (int g = 0; g < kLevels; ++g) {
         for (int b = 0; b < kLevels; ++b) {
