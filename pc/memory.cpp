@@ -80,7 +80,16 @@ void Memory::PokeWord(LinearAddress address, uint16_t value) {
 }
 
 void Memory::PokeBlock(LinearAddress address, std::span<const uint8_t> in) {
-  for (size_t i = 0; i < in.size(); ++i) Poke(address + static_cast<uint32_t>(i), in[i]);
+  uint32_t a = address.value();
+  size_t done = 0;
+  // A plain copy up to the top of the address space, the rest from address 0 on.
+  while (done < in.size()) {
+    const uint32_t run =
+        static_cast<uint32_t>(std::min<size_t>(kAddressSpaceSize - a, in.size() - done));
+    std::copy_n(in.data() + done, run, bytes_.get() + a);
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
 }
 
 void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {

@@ -1,6 +1,8 @@
 // INT 10h function 00h: a mode set programs the adapter, fills the BIOS data area, clears
 // video memory (unless AL bit 7 asks to keep it) and puts the cursor home on page 0.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "pc/bios/bios_data_area.h"
@@ -216,9 +218,15 @@ void VideoServices::ClearMemory(const ModeInfo& info) {
   switch (info.layout) {
     case video::Layout::kText: {
       std::vector<uint8_t> cells(m_.video().MemorySize());
-      for (size_t i = 0; i + 1 < cells.size(); i += 2) {
-        cells[i] = static_cast<uint8_t>(kBlankCell);
-        cells[i + 1] = static_cast<uint8_t>(kBlankCell >> 8);
+      const size_t whole_cells = cells.size() & ~size_t{1};
+      if (whole_cells != 0) {
+        cells[0] = static_cast<uint8_t>(kBlankCell);
+        cells[1] = static_cast<uint8_t>(kBlankCell >> 8);
+      }
+      // The cells blanked so far copied after them: twice as many each time.
+      for (size_t filled = 2; filled < whole_cells; filled *= 2) {
+        std::copy_n(cells.begin(), std::min(filled, whole_cells - filled),
+                    cells.begin() + static_cast<std::ptrdiff_t>(filled));
       }
       mem.WriteBlock(start, cells);
       break;

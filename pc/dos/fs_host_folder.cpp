@@ -59,9 +59,13 @@ bool PathInside(const fs::path& root, const fs::path& resolved) {
 }
 
 std::optional<fs::path> HostFolder::Root() const {
+  // Resolved once: the folder stays the same for the drive's life. Until it exists it is
+  // looked for again each time.
+  if (root_) return root_;
   std::error_code ec;
   fs::path root = fs::canonical(folder_, ec);
   if (ec || !fs::is_directory(root, ec)) return std::nullopt;
+  root_ = root;
   return root;
 }
 

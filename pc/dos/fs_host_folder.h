@@ -86,6 +86,8 @@ class HostFolder {
   std::map<DirName, std::string> VisibleNames(const std::filesystem::path& dir) const;
 
   std::filesystem::path folder_;
+  // The folder resolved, once found (only the root: the paths below are checked each time).
+  mutable std::optional<std::filesystem::path> root_;
   // The aliases given so far, per resolved host directory and host name.
   mutable std::map<std::filesystem::path, std::map<std::string, DirName>> aliases_;
 };
