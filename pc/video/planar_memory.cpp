@@ -1,6 +1,19 @@
 #include "pc/video/planar_memory.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace pc {
+
+uint8_t* PlanarMemory::ZeroedPlanes() {
+  auto* bytes = static_cast<uint8_t*>(std::calloc(kPlaneCount * kPlaneSize, 1));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return bytes;
+}
+
+void PlanarMemory::FreeBytes::operator()(uint8_t* p) const {
+  std::free(p);
+}
 
 namespace {
 

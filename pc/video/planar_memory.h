@@ -9,7 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace pc {
 
@@ -109,7 +109,14 @@ class PlanarMemory {
   uint8_t ColorCompare() const;
   uint8_t Combine(uint8_t data, uint8_t latch) const;
 
-  std::vector<uint8_t> bytes_ = std::vector<uint8_t>(kPlaneCount * kPlaneSize);  // plane by plane
+  struct FreeBytes {
+    void operator()(uint8_t* p) const;
+  };
+  static uint8_t* ZeroedPlanes();
+
+  // Plane by plane, from calloc: the system's zeroed pages, touched only when a mode uses
+  // the planes (a PC that stays in text mode never does).
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_{ZeroedPlanes()};
   std::array<uint8_t, kPlaneCount> latches_{};
   // As for colour text: planes 0 and 1 written, odd/even addressing, memory at B8000h.
   std::array<uint8_t, sequencer::kRegisterCount> sequencer_{0x03, 0x00, 0x03, 0x00, 0x02};
