@@ -63,6 +63,15 @@ TEST_F(MemoryTest, WordsAndBlocksWrapAtOneMegabyte) {
   mem.ReadBlock(LinearAddress(0xFFFFE), back);
   EXPECT_EQ(back, bytes);
   EXPECT_EQ(mem.Peek(LinearAddress(0x00001)), 4);
+
+  // Poked into ROM across the top: the bytes land there and at the bottom alike.
+  mem.SetKind(LinearAddress(0xF0000), 0x10000, PageKind::kRom);
+  const std::array<uint8_t, 3> poked{5, 6, 7};
+  mem.PokeBlock(LinearAddress(0xFFFFF), poked);
+  std::array<uint8_t, 3> peeked{};
+  mem.PeekBlock(LinearAddress(0xFFFFF), peeked);
+  EXPECT_EQ(peeked, poked);
+  EXPECT_EQ(mem.Peek(LinearAddress(0x00001)), 7);
 }
 
 TEST_F(MemoryTest, FarBlocksWrapInsideTheirSegment) {
