@@ -28,7 +28,6 @@ constexpr uint8_t kReadPelMask = 0x19;
 constexpr uint8_t kReadColorPage = 0x1A;
 constexpr uint8_t kSumToGray = 0x1B;
 constexpr uint8_t kPaletteRegisters = 16;
-constexpr uint16_t kColors = 256;
 constexpr uint8_t kComponentMask = 0x3F;
 // 13h: BL = 00h chooses the paging (BH 0: four pages of 64, 1: sixteen of 16), 01h a page.
 constexpr uint8_t kSelectPaging = 0x00;
