@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/clock.h"
+
 namespace pc::dos {
 
 class ProgramRegistry;
@@ -38,14 +40,7 @@ struct DriveConfig {
 };
 
 // A calendar date and time of day, as DOS's clock starts from.
-struct DosDateTime {
-  uint16_t year = 1980;
-  uint8_t month = 1;
-  uint8_t day = 1;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
-};
+using DosDateTime = CalendarTime;
 
 struct DosConfig {
   DosVersion version = DosVersion::k6_22;

@@ -188,26 +188,19 @@ void Dos::ServeDriveInfo(DosCall& c) {
   const uint8_t drive = c.function == fn::kDefaultDriveInfo || r.dl() == 0
                             ? files_->current_drive()
                             : static_cast<uint8_t>(r.dl() - 1);
-  bool ignored = false;
-  FileSystem::DiskFree free{};
-  FsStatus s{error::kInvalidDrive, std::nullopt};
-  if (files_->DriveExists(drive)) {
-    s = WithCriticalErrors(
-        [&] {
-          const auto got = files_->FreeSpace(drive);
-          free = got.value;
-          return got.status;
-        },
-        ignored);
-  }
-  if (!s.ok() || ignored) {
-    SetLastError(s.ok() ? error::kInvalidDrive : s.error);
+  if (!files_->DriveExists(drive)) {
+    SetLastError(error::kInvalidDrive);
     r.set_al(kDriveBadFree);
     return;
   }
-  r.set_al(static_cast<uint8_t>(free.sectors_per_cluster));
-  r.cx = free.bytes_per_sector;
-  r.dx = free.total_clusters;
+  const std::optional<FileSystem::DiskFree> free = DriveLayout(drive);
+  if (!free) {
+    r.set_al(kDriveBadFree);
+    return;
+  }
+  r.set_al(static_cast<uint8_t>(free->sectors_per_cluster));
+  r.cx = free->bytes_per_sector;
+  r.dx = free->total_clusters;
   r.ds = layout::kDosSegment;
   r.bx = layout::kMediaDescriptor;
 }
