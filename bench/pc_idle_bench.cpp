@@ -80,6 +80,14 @@ void BM_HeadlessIdleDos(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessIdleDos)->UseRealTime();
 
+// At 100 slices a second, the percentage of one core: seconds per slice * 100 * 100 %.
+void CountCorePercent(benchmark::State& state) {
+  constexpr double kSlicesPerSecondTimesPercent = 100.0 * 100.0;
+  state.counters["core_percent_at_100Hz"] = benchmark::Counter(
+      1.0 / kSlicesPerSecondTimesPercent,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_InteractiveIdleSlice(benchmark::State& state) {
   std::filesystem::path folder;
   {
@@ -97,11 +105,7 @@ void BM_InteractiveIdleSlice(benchmark::State& state) {
       bytes += frame.Draw(screen, status).size();
     }
     benchmark::DoNotOptimize(bytes);
-    // At 100 slices a second, the percentage of one core: seconds per slice * 100 * 100 %.
-    constexpr double kSlicesPerSecondTimesPercent = 100.0 * 100.0;
-    state.counters["core_percent_at_100Hz"] = benchmark::Counter(
-        1.0 / kSlicesPerSecondTimesPercent,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CountCorePercent(state);
   }
   std::filesystem::remove_all(folder);
 }
@@ -135,10 +139,7 @@ void BM_InteractiveIdleSliceGraphics(benchmark::State& state) {
     bytes += frame.Draw(screen, status, picture ? &*picture : nullptr).size();
   }
   benchmark::DoNotOptimize(bytes);
-  constexpr double kSlicesPerSecondTimesPercent = 100.0 * 100.0;
-  state.counters["core_percent_at_100Hz"] = benchmark::Counter(
-      1.0 / kSlicesPerSecondTimesPercent,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountCorePercent(state);
 }
 BENCHMARK(BM_InteractiveIdleSliceGraphics)->Arg(0x13)->Arg(0x11)->Arg(0x12)->UseRealTime();
 
