@@ -1,18 +1,50 @@
 #include "pc/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace pc {
 
-void Memory::FreeBytes::operator()(uint8_t* p) const {
-  std::free(p);
+namespace {
+
+uint8_t* MapZeroedBytes() {
+  void* p =
+      mmap(nullptr, kAddressSpaceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint8_t*>(p);
 }
 
-Memory::Memory(VirtualClock& clock)
-    : clock_(clock), bytes_(static_cast<uint8_t*>(std::calloc(kAddressSpaceSize, 1))) {
-  if (!bytes_) throw std::bad_alloc();
+uintptr_t HostPageSize() {
+  static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// Zeros [begin, end) of a private anonymous mapping: the whole host pages inside it are
+// dropped (they come back zero-filled when touched), the ends are cleared.
+void ZeroMapped(uint8_t* begin, uint8_t* end) {
+  const uintptr_t page = HostPageSize();
+  auto* first =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
+  auto* last = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+  if (first < last && madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED) == 0) {
+    std::memset(begin, 0, static_cast<size_t>(first - begin));
+    std::memset(last, 0, static_cast<size_t>(end - last));
+    return;
+  }
+  std::memset(begin, 0, static_cast<size_t>(end - begin));
+}
+
+}  // namespace
+
+void Memory::UnmapBytes::operator()(uint8_t* p) const {
+  munmap(p, kAddressSpaceSize);
+}
+
+Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(MapZeroedBytes()) {
   kinds_.fill(PageKind::kRam);
 }
 
@@ -92,6 +124,17 @@ void Memory::PokeBlock(LinearAddress address, std::span<const uint8_t> in) {
   }
 }
 
+void Memory::PokeZeros(LinearAddress address, uint32_t length) {
+  uint32_t a = address.value();
+  uint32_t left = std::min(length, kAddressSpaceSize);
+  while (left != 0) {
+    const uint32_t run = std::min(kAddressSpaceSize - a, left);
+    ZeroMapped(bytes_.get() + a, bytes_.get() + a + run);
+    left -= run;
+    a = (a + run) & kAddressMask;
+  }
+}
+
 void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
   for (size_t i = 0; i < out.size(); ++i) out[i] = Peek(address + static_cast<uint32_t>(i));
 }
@@ -133,6 +176,33 @@ void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
       for (uint32_t i = 0; i < run; ++i) BusWriteSlow(a + i, in[done + i]);
     } else if (Writable(page)) {
       std::copy_n(in.data() + done, run, bytes_.get() + a);
+      if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
+}
+
+void Memory::FillBlock(LinearAddress address, uint32_t length, uint16_t word) {
+  clock_.Advance(cost::kMemoryByte * length);
+  const std::array<uint8_t, 2> pattern{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+  uint32_t a = address.value();
+  uint32_t done = 0;
+  // Page by page as WriteBlock goes; inside a RAM page the bytes written so far are copied
+  // after themselves, twice as many each time.
+  while (done < length) {
+    const uint32_t page = a >> kPageShift;
+    const uint32_t run = std::min(kPageSize - (a & (kPageSize - 1)), length - done);
+    const size_t phase = done & 1;
+    if (kinds_[page] == PageKind::kDevice) {
+      for (uint32_t i = 0; i < run; ++i) BusWriteSlow(a + i, pattern[(phase + i) & 1]);
+    } else if (Writable(page)) {
+      uint8_t* out = bytes_.get() + a;
+      out[0] = pattern[phase];
+      if (run > 1) out[1] = pattern[phase ^ 1];
+      for (uint32_t filled = 2; filled < run; filled *= 2) {
+        std::memcpy(out + filled, out, std::min(filled, run - filled));
+      }
       if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
     }
     done += run;

@@ -87,6 +87,9 @@ class Memory {
   }
   void ReadBlock(LinearAddress address, std::span<uint8_t> out);
   void WriteBlock(LinearAddress address, std::span<const uint8_t> in);
+  // Writes `length` bytes as WriteBlock would, the word repeated from `address` on (its low
+  // byte first): a BIOS clearing video memory.
+  void FillBlock(LinearAddress address, uint32_t length, uint16_t word);
 
   uint8_t ReadByte(FarPtr p) { return ReadByte(p.Linear()); }
   uint16_t ReadWord(FarPtr p) { return ReadWord(p.Linear()); }
@@ -157,6 +160,9 @@ class Memory {
   void PokeWord(LinearAddress address, uint16_t value);
   void PokeBlock(LinearAddress address, std::span<const uint8_t> in);
   void PeekBlock(LinearAddress address, std::span<uint8_t> out) const;
+  // Pokes zeros into [address, address + length): whole pages are handed back to the
+  // system, so they read zero again and take no host memory until they are next touched.
+  void PokeZeros(LinearAddress address, uint32_t length);
 
  private:
   static bool LastInPage(uint32_t linear) { return (linear & (kPageSize - 1)) == kPageSize - 1; }
@@ -175,14 +181,15 @@ class Memory {
 
   static constexpr uint8_t kOpenBus = 0xFF;
 
-  struct FreeBytes {
+  struct UnmapBytes {
     void operator()(uint8_t* p) const;
   };
 
   VirtualClock& clock_;
-  // From calloc: the system's zeroed pages, so a machine pays only for the pages it uses
-  // (a short-lived PC touches a small part of its megabyte).
-  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+  // A mapping of the system's zeroed pages, page-aligned like the PC's pages: a machine
+  // pays only for the pages it uses (a short-lived PC touches a small part of its
+  // megabyte), and each of its pages is one host page.
+  std::unique_ptr<uint8_t[], UnmapBytes> bytes_;
   std::array<PageKind, kPageCount> kinds_{};
   VideoWriteObserver* video_observer_ = nullptr;
   PageDevice* device_ = nullptr;

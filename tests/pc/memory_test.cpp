@@ -187,5 +187,60 @@ TEST_F(MemoryTest, DevicePagesSendEveryAccessToTheDevice) {
   EXPECT_NE(mem.MappedSegment(0x8000), nullptr);
 }
 
+TEST_F(MemoryTest, PokedZerosClearPartAndWholePagesAlike) {
+  // Dirty bytes from the middle of one page to the middle of the third, in ROM and RAM.
+  mem.SetKind(LinearAddress(0xC0000), 0x8000, PageKind::kRom);
+  for (const uint32_t base : {0x20000u, 0xC0000u}) {
+    SCOPED_TRACE(base);
+    mem.PokeBlock(LinearAddress(base), std::vector<uint8_t>(0x3000, 0xA5));
+    mem.PokeZeros(LinearAddress(base + 0x0800), 0x2000);
+    std::vector<uint8_t> back(0x3000);
+    mem.PeekBlock(LinearAddress(base), back);
+    for (uint32_t i = 0; i < back.size(); ++i) {
+      const bool cleared = i >= 0x0800 && i < 0x2800;
+      ASSERT_EQ(back[i], cleared ? 0 : 0xA5) << "offset " << i;
+    }
+  }
+  // A cleared page takes writes again.
+  mem.WriteWord(LinearAddress(0x21000), 0x1234);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0x21000)), 0x1234);
+  // Across the top of the address space.
+  mem.PokeWord(LinearAddress(0xFFFFF), 0x7777);
+  mem.PokeZeros(LinearAddress(0xFFFFF), 2);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xFFFFF)), 0);
+}
+
+TEST_F(MemoryTest, FillRepeatsTheWordAsBlockWritesWould) {
+  LoggingDevice device;
+  CountingObserver observer;
+  mem.SetPageDevice(&device);
+  mem.SetVideoObserver(&observer);
+  mem.SetKind(LinearAddress(0xA0000), 0x1000, PageKind::kDevice);
+  mem.SetKind(LinearAddress(0xB8000), 0x2000, PageKind::kVideo);
+  mem.SetKind(LinearAddress(0xC0000), 0x1000, PageKind::kRom);
+
+  // From an odd address: the low byte first, then the pattern runs on across pages.
+  const PitTicks before = clock.now();
+  mem.FillBlock(LinearAddress(0xB7FFF), 0x2003, 0x0720);
+  EXPECT_EQ(clock.now() - before, cost::kMemoryByte * 0x2003);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xB7FFE)), 0);
+  for (const uint32_t a : {0xB7FFFu, 0xB8001u, 0xB8FFFu, 0xB9FFFu}) {
+    EXPECT_EQ(mem.Peek(LinearAddress(a)), 0x20) << std::hex << a;
+    EXPECT_EQ(mem.Peek(LinearAddress(a + 1)), 0x07) << std::hex << a;
+  }
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xBA001)), 0x0020);
+  EXPECT_EQ(observer.first, 0xB9000u);
+  EXPECT_EQ(observer.total, 0x2000u) << "every video byte, in page runs";
+
+  // ROM keeps its bytes; a device sees each byte; a fill of one byte is its low byte.
+  mem.Poke(LinearAddress(0xC0010), 0x99);
+  mem.FillBlock(LinearAddress(0xC0000), 0x20, 0);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xC0010)), 0x99);
+  mem.FillBlock(LinearAddress(0xA0001), 3, 0x0201);
+  EXPECT_EQ(device.log, (std::vector<std::string>{"w1=1", "w2=2", "w3=1"}));
+  mem.FillBlock(LinearAddress(0x30000), 1, 0x5566);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0x30000)), 0x0066);
+}
+
 }  // namespace
 }  // namespace pc
