@@ -1,7 +1,6 @@
 #include "pc/bios/video_fonts.h"
 
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "pc/bios/rom_font_glyphs.h"
@@ -39,41 +38,24 @@ constexpr FarPtr kMcgaFonts{0xF000, 0x8000};
 struct TableSpec {
   FontTable table;
   std::span<const uint8_t> bytes;
+  const uint8_t* sum;  // the low byte of the sum of the bytes
 };
 
 constexpr std::array<uint8_t, kReplacementTableSize> kNoReplacements = {kReplacementEnd};
+constexpr uint8_t kNoReplacementsSum = kReplacementEnd;
 
-constexpr TableSpec kEgaTables[] = {{FontTable::k8x8, kRomGlyphs8x8},
-                                    {FontTable::k8x14, kRomGlyphs8x14},
-                                    {FontTable::k9x14Replacements, kNoReplacements}};
-constexpr TableSpec kVgaTables[] = {{FontTable::k8x8, kRomGlyphs8x8},
-                                    {FontTable::k8x14, kRomGlyphs8x14},
-                                    {FontTable::k8x16, kRomGlyphs8x16},
-                                    {FontTable::k9x14Replacements, kNoReplacements},
-                                    {FontTable::k9x16Replacements, kNoReplacements}};
-constexpr TableSpec kMcgaTables[] = {{FontTable::k8x8, kRomGlyphs8x8},
-                                     {FontTable::k8x16, kRomGlyphs8x16}};
-
-// The low byte of the sum of the bytes, eight at a time: each 64-bit word adds its bytes
-// into four 16-bit lanes, emptied before they can overflow.
-uint8_t ByteSum(std::span<const uint8_t> bytes) {
-  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
-  constexpr size_t kWordsPerFlush = 128;  // 128 * 2 * 255 fits a lane
-  uint32_t sum = 0;
-  size_t i = 0;
-  while (bytes.size() - i >= sizeof(uint64_t)) {
-    uint64_t lanes = 0;
-    for (size_t n = 0; n < kWordsPerFlush && bytes.size() - i >= sizeof(uint64_t);
-         ++n, i += sizeof(uint64_t)) {
-      uint64_t word;
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
-    }
-    for (; lanes != 0; lanes >>= 16) sum += static_cast<uint32_t>(lanes & 0xFFFF);
-  }
-  for (; i < bytes.size(); ++i) sum += bytes[i];
-  return static_cast<uint8_t>(sum);
-}
+constexpr TableSpec kEgaTables[] = {
+    {FontTable::k8x8, kRomGlyphs8x8, &kRomGlyphs8x8Sum},
+    {FontTable::k8x14, kRomGlyphs8x14, &kRomGlyphs8x14Sum},
+    {FontTable::k9x14Replacements, kNoReplacements, &kNoReplacementsSum}};
+constexpr TableSpec kVgaTables[] = {
+    {FontTable::k8x8, kRomGlyphs8x8, &kRomGlyphs8x8Sum},
+    {FontTable::k8x14, kRomGlyphs8x14, &kRomGlyphs8x14Sum},
+    {FontTable::k8x16, kRomGlyphs8x16, &kRomGlyphs8x16Sum},
+    {FontTable::k9x14Replacements, kNoReplacements, &kNoReplacementsSum},
+    {FontTable::k9x16Replacements, kNoReplacements, &kNoReplacementsSum}};
+constexpr TableSpec kMcgaTables[] = {{FontTable::k8x8, kRomGlyphs8x8, &kRomGlyphs8x8Sum},
+                                     {FontTable::k8x16, kRomGlyphs8x16, &kRomGlyphs8x16Sum}};
 
 size_t Index(FontTable table) {
   return static_cast<size_t>(table) - kFirstRomFontSelector;
@@ -122,7 +104,7 @@ FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
   for (const TableSpec& layout : specs) {
     rom.tables_[Index(layout.table)] = FarPtr(segment, at);
     memory.PokeBlock(FarPtr(segment, at).Linear(), layout.bytes);
-    sum = static_cast<uint8_t>(sum + ByteSum(layout.bytes));
+    sum = static_cast<uint8_t>(sum + *layout.sum);
     at = static_cast<uint16_t>(at + layout.bytes.size());
   }
   if (rom.tables_[Index(FontTable::k8x8)]) {
@@ -134,7 +116,7 @@ FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
                                                 static_cast<uint8_t>(rom_size / kOptionRomBlock),
                                                 opcode::kRetf};
   memory.PokeBlock(base, header);
-  sum = static_cast<uint8_t>(sum + ByteSum(header));
+  for (const uint8_t byte : header) sum = static_cast<uint8_t>(sum + byte);
   memory.Poke(base + (rom_size - 1), static_cast<uint8_t>(-sum));
   return rom;
 }
