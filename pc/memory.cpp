@@ -136,7 +136,20 @@ void Memory::PokeZeros(LinearAddress address, uint32_t length) {
 }
 
 void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
-  for (size_t i = 0; i < out.size(); ++i) out[i] = Peek(address + static_cast<uint32_t>(i));
+  uint32_t a = address.value();
+  size_t done = 0;
+  // Page by page: a page read from the array is one copy.
+  while (done < out.size()) {
+    const uint32_t run = static_cast<uint32_t>(
+        std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
+    if (Direct(kinds_[a >> kPageShift])) {
+      std::memcpy(out.data() + done, bytes_.get() + a, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) out[done + i] = PeekSlow(a + i);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
 }
 
 void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {

@@ -180,6 +180,11 @@ TEST_F(MemoryTest, DevicePagesSendEveryAccessToTheDevice) {
   // Inspection asks the device's side-effect-free view and is not logged.
   EXPECT_EQ(mem.Peek(LinearAddress(0xA0123)), 0x23);
   EXPECT_EQ(mem.PeekWord(LinearAddress(0xA0124)), 0x2524);
+  mem.SetKind(LinearAddress(0xA2000), 0x1000, PageKind::kUnmapped);
+  std::array<uint8_t, 4> seen{};
+  mem.PeekBlock(LinearAddress(0x9FFFF), std::span(seen).first(2));  // RAM, then the device
+  mem.PeekBlock(LinearAddress(0xA1FFF), std::span(seen).last(2));   // the device, unmapped
+  EXPECT_EQ(seen, (std::array<uint8_t, 4>{0x44, 0x00, 0xFF, 0xFF}));
   // The CPU's host-memory shortcuts never cover device pages.
   EXPECT_EQ(mem.PlainRam(0x9F000, 0x2000), nullptr);
   EXPECT_EQ(mem.PlainReadable(0x9F000, 0x2000), nullptr);
