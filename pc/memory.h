@@ -17,7 +17,10 @@ namespace pc {
 
 // Kinds whose bytes are read straight from the array come first: one compare against
 // kUnmapped sends every other read to the slow path.
-enum class PageKind : uint8_t { kRam, kRom, kVideo, kUnmapped, kDevice };
+// kVideoFilled is the memory's own: a video page that a fill left holding one repeated
+// word, not yet stored in the array (KindAt reports it as kVideo). Its pages cost no host
+// memory until a write or a poke lands on them.
+enum class PageKind : uint8_t { kRam, kRom, kVideo, kUnmapped, kDevice, kVideoFilled };
 
 // Answers every CPU access to the pages of kind kDevice. Read may change the device (the
 // EGA's latches load on every read); Peek is the inspection that changes nothing.
@@ -46,7 +49,10 @@ class Memory {
 
   // Page attributes; begin and length are rounded out to whole 4 KiB pages.
   void SetKind(LinearAddress begin, uint32_t length, PageKind kind);
-  PageKind KindAt(LinearAddress address) const { return kinds_[address.value() >> kPageShift]; }
+  PageKind KindAt(LinearAddress address) const {
+    const PageKind kind = kinds_[address.value() >> kPageShift];
+    return kind == PageKind::kVideoFilled ? PageKind::kVideo : kind;
+  }
   void SetVideoObserver(VideoWriteObserver* observer) { video_observer_ = observer; }
   // The device behind every kDevice page; a kDevice page without one is unmapped.
   void SetPageDevice(PageDevice* device) { device_ = device; }
@@ -174,6 +180,13 @@ class Memory {
     return kinds_[page] == PageKind::kRam || kinds_[page] == PageKind::kVideo;
   }
   void NoteVideoWrite(uint32_t linear, uint32_t length);
+  // A filled video page's byte, and the page stored in the array as a plain video page.
+  uint8_t FilledByte(uint32_t a) const {
+    const uint16_t word = fill_words_[a >> kPageShift];
+    return static_cast<uint8_t>((a & 1) != 0 ? word >> 8 : word);
+  }
+  void StoreFilled(uint32_t page);
+  void StoreFilled(uint32_t a, uint32_t length);
   // A byte write to a page that is not plain RAM (ROM, unmapped, watched video RAM or a
   // device's).
   void WriteByteSlow(LinearAddress address, uint8_t value);
@@ -191,6 +204,8 @@ class Memory {
   // megabyte), and each of its pages is one host page.
   std::unique_ptr<uint8_t[], UnmapBytes> bytes_;
   std::array<PageKind, kPageCount> kinds_{};
+  // The word each kVideoFilled page repeats, its low byte at the page's even addresses.
+  std::array<uint16_t, kPageCount> fill_words_{};
   VideoWriteObserver* video_observer_ = nullptr;
   PageDevice* device_ = nullptr;
   uint32_t layout_generation_ = 0;

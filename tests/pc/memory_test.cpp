@@ -247,5 +247,61 @@ TEST_F(MemoryTest, FillRepeatsTheWordAsBlockWritesWould) {
   EXPECT_EQ(mem.PeekWord(LinearAddress(0x30000)), 0x0066);
 }
 
+TEST_F(MemoryTest, FilledVideoPagesReadTheirWordThroughEveryPathUntilWritten) {
+  CountingObserver observer;
+  mem.SetVideoObserver(&observer);
+  mem.SetKind(LinearAddress(0xB8000), 0x8000, PageKind::kVideo);
+  mem.PokeBlock(LinearAddress(0xB8000), std::vector<uint8_t>(0x8000, 0x99));  // old contents
+  mem.FillBlock(LinearAddress(0xB8000), 0x8000, 0x0720);
+  EXPECT_EQ(observer.total, 0x8000u);
+  EXPECT_EQ(mem.KindAt(LinearAddress(0xB9000)), PageKind::kVideo);
+
+  // Every kind of read sees the word, low byte first.
+  EXPECT_EQ(mem.Peek(LinearAddress(0xB9000)), 0x20);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB9FFF)), 0x2007) << "across two pages";
+  EXPECT_EQ(mem.ReadByte(LinearAddress(0xB9001)), 0x07);
+  EXPECT_EQ(mem.ReadWord(FarPtr(0xB800, 0x1002)), 0x0720);
+  EXPECT_EQ(mem.BusRead(0xBFFFF), 0x07);
+  std::array<uint8_t, 4> block{};
+  mem.PeekBlock(LinearAddress(0xBAFFE), block);
+  EXPECT_EQ(block, (std::array<uint8_t, 4>{0x20, 0x07, 0x20, 0x07}));
+  mem.ReadBlock(LinearAddress(0xBB001), block);
+  EXPECT_EQ(block, (std::array<uint8_t, 4>{0x07, 0x20, 0x07, 0x20}));
+
+  // Every kind of write keeps the rest of its page filled.
+  mem.WriteByte(LinearAddress(0xB9010), 'A');
+  mem.WriteWord(LinearAddress(0xBA010), 0x1E42);
+  mem.BusWrite(0xBB010, 'C');
+  mem.Poke(LinearAddress(0xBC010), 'D');
+  const std::array<uint8_t, 2> e{'E', 0x4F};
+  mem.WriteBlock(LinearAddress(0xBD010), e);
+  mem.PokeBlock(LinearAddress(0xBE010), e);
+  mem.PokeZeros(LinearAddress(0xBF010), 2);
+  const std::array<std::pair<uint32_t, uint16_t>, 7> written{{{0xB9010, 0x0741},
+                                                              {0xBA010, 0x1E42},
+                                                              {0xBB010, 0x0743},
+                                                              {0xBC010, 0x0744},
+                                                              {0xBD010, 0x4F45},
+                                                              {0xBE010, 0x4F45},
+                                                              {0xBF010, 0x0000}}};
+  for (const auto& [at, word] : written) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(mem.PeekWord(LinearAddress(at)), word);
+    EXPECT_EQ(mem.PeekWord(LinearAddress(at - 0x10)), 0x0720);
+    EXPECT_EQ(mem.PeekWord(LinearAddress(at + 0xFEE)), 0x0720);
+  }
+
+  // A fill from an odd address, then a change of kind: the bytes stay.
+  mem.FillBlock(LinearAddress(0xB8FFF), 0x1002, 0x1F30);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB8FFE)), 0x3020);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB9000)), 0x301F);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xBA001)), 0x07);
+  mem.SetKind(LinearAddress(0xB8000), 0x8000, PageKind::kRam);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB9800)), 0x301F);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xBB800)), 0x0720);
+  ASSERT_NE(mem.PlainRam(0xB8000, 0x8000), nullptr);
+  EXPECT_EQ(mem.PlainRam(0xB8000, 0x8000)[0x7FFE], 0x20);
+}
+
 }  // namespace
 }  // namespace pc
