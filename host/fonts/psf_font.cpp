@@ -150,6 +150,23 @@ void PsfFont::MapBytes(const std::vector<std::vector<char32_t>>& code_points) {
   }
 }
 
+PsfFont PsfFont::FromCp437Rows(int height, std::span<const uint8_t> bits) {
+  CheckDimensions(psf1::kWidth, height);
+  PsfFont font;
+  font.width_ = psf1::kWidth;
+  font.height_ = height;
+  font.row_bytes_ = 1;
+  font.glyph_bytes_ = static_cast<size_t>(height);
+  font.glyph_count_ = kByteValues;
+  if (bits.size() != font.glyph_count_ * font.glyph_bytes_) {
+    throw FontError("the glyphs do not fill 256 characters of " + std::to_string(height) +
+                    " lines");
+  }
+  font.bits_.assign(bits.begin(), bits.end());
+  for (size_t b = 0; b < kByteValues; ++b) font.glyph_of_byte_[b] = b;
+  return font;
+}
+
 PsfFont PsfFont::Parse(std::span<const uint8_t> bytes) {
   PsfFont font;
   std::span<const uint8_t> table;

@@ -51,6 +51,9 @@ class PsfFont {
 
   // From the file's bytes, already decompressed. Throws FontError naming what is wrong.
   static PsfFont Parse(std::span<const uint8_t> bytes);
+  // 256 glyphs 8 dots wide in code page 437 order, `height` bytes each, the leftmost dot in
+  // bit 7: the layout of the PC's ROM fonts. Throws FontError when the sizes disagree.
+  static PsfFont FromCp437Rows(int height, std::span<const uint8_t> bits);
 
  private:
   void MapBytes(const std::vector<std::vector<char32_t>>& code_points);

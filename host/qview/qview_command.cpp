@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/fonts/cell_fonts.h"
 #include "host/fonts/psf_font.h"
 #include "host/qview/atomic_file.h"
 #include "host/qview/file_plan.h"
 #include "host/qview/html_renderer.h"
 #include "host/qview/png_writer.h"
 #include "host/qview/qview_session.h"
+#include "host/qview/rom_cell_font.h"
 #include "host/qview/safe_text.h"
 #include "host/qview/screen_raster.h"
 #include "host/render/ansi_renderer.h"
@@ -32,8 +32,6 @@ namespace pc::qview {
 
 namespace fs = std::filesystem;
 using fonts::FontError;
-using fonts::kDefaultFontPath;
-using fonts::LoadCellFont;
 using fonts::LoadPsfFile;
 
 namespace {
@@ -41,10 +39,6 @@ namespace {
 constexpr uint8_t kColourTextMode = 3;
 constexpr uint8_t kMonochromeTextMode = 7;
 constexpr uint8_t kHighestMode = 0x13;
-// Scan lines of a text cell in each adapter's usual text mode.
-constexpr int kVgaCharHeight = 16;
-constexpr int kEgaCharHeight = 14;
-constexpr int kCgaCharHeight = 8;
 
 enum class Output : uint8_t { kAuto, kAnsi, kText, kPng, kHtml };
 
@@ -70,21 +64,6 @@ const std::map<std::string, AdapterType> kAdapters = {
 
 bool IsMonochrome(AdapterType a) {
   return a == AdapterType::kMda || a == AdapterType::kEgaMono;
-}
-
-int UsualCharHeight(AdapterType a) {
-  switch (a) {
-    case AdapterType::kVga:
-    case AdapterType::kMcga:
-      return kVgaCharHeight;
-    case AdapterType::kMda:
-    case AdapterType::kEgaColor:
-    case AdapterType::kEgaMono:
-      return kEgaCharHeight;
-    case AdapterType::kCga:
-      return kCgaCharHeight;
-  }
-  return kVgaCharHeight;
 }
 
 // Every message goes out through here, so that no name or system text in it can reach
@@ -133,8 +112,7 @@ std::optional<int> ParseOptions(std::span<const std::string> args, CommandEnviro
   text_flag->excludes(png_option, html_option);
   png_option->excludes(html_option);
   app.add_flag("--ice", o.ice, "attribute bit 7 as a bright background instead of blinking");
-  app.add_option("--font", font,
-                 "PSF1 or PSF2 font for --png (default: " + std::string(kDefaultFontPath) + ")")
+  app.add_option("--font", font, "PSF1 or PSF2 font for --png (default: the adapter's ROM font)")
       ->type_name("FILE");
   auto* cell_option =
       app.add_option("--cell", cell,
@@ -224,7 +202,7 @@ fs::path OutputTarget(const Options& o, const std::vector<std::string>& stems, s
 
 class Renderer {
  public:
-  // `fonts` holds the --font font at height 0, or the cell fonts loaded so far by height.
+  // `fonts` holds the --font font at height 0, or the ROM fonts made so far by height.
   Renderer(const Options& o, CommandEnvironment& env, std::map<int, PsfFont> fonts)
       : o_(o),
         env_(env),
@@ -265,12 +243,11 @@ class Renderer {
   fs::path Target(size_t index, const char* extension) const {
     return OutputTarget(o_, stems_, index, extension);
   }
-  // Throws FontError.
   const PsfFont& FontFor(const DisplayedScreen& screen) {
     if (o_.font) return fonts_.at(0);
     auto it = fonts_.find(screen.char_height);
     if (it == fonts_.end()) {
-      it = fonts_.emplace(screen.char_height, LoadCellFont(screen.char_height)).first;
+      it = fonts_.emplace(screen.char_height, RomCellFont(screen.char_height)).first;
     }
     return it->second;
   }
@@ -329,17 +306,12 @@ int RunQviewCommand(std::span<const std::string> args, CommandEnvironment env) {
     }
   }
 
-  // The font of the adapter's usual cells is loaded before any run, so that a missing one
-  // is bad usage; a screen with cells of another height loads its own when it comes.
+  // A --font font is read before any run, so that a missing or broken one is bad usage;
+  // without one, each screen is drawn in the ROM font of its cells' height.
   std::map<int, PsfFont> fonts;
-  if (o.output == Output::kPng) {
+  if (o.output == Output::kPng && o.font) {
     try {
-      if (o.font) {
-        fonts.emplace(0, LoadPsfFile(*o.font));
-      } else {
-        const int height = UsualCharHeight(o.adapter);
-        fonts.emplace(height, LoadCellFont(height));
-      }
+      fonts.emplace(0, LoadPsfFile(*o.font));
     } catch (const FontError& e) {
       Complain(env, e.what());
       return exit_status::kUsage;

@@ -15,6 +15,7 @@
 #include "host/fonts/psf_font.h"
 #include "host/render/cp437.h"
 #include "host/render/utf8.h"
+#include "pc/bios/rom_font_glyphs.h"
 #include "snapshot/snapshot_image.h"
 #include "tests/qview/png_reader.h"
 
@@ -22,7 +23,6 @@ namespace pc::qview {
 namespace {
 
 namespace fs = std::filesystem;
-using fonts::kDefaultFontPath;
 
 struct Result {
   int status = -1;
@@ -189,7 +189,6 @@ TEST_F(QviewCommandTest, RefusedSnapshotsGetQviewsAnswerOnStandardError) {
 }
 
 TEST_F(QviewCommandTest, PngOfOneFileAndOfSeveral) {
-  if (!fs::exists(kDefaultFontPath)) GTEST_SKIP() << "the console-data package is not installed";
   const std::string a = Write("A.KVR", TextImage("A", 0x1E));
   const std::string b = Write("other/B.KVR", TextImage("B", 0x4F));
   const std::string bad = Write("BAD.KVR", {}, 10);
@@ -215,7 +214,6 @@ TEST_F(QviewCommandTest, PngOfOneFileAndOfSeveral) {
 
 // The picture has the adapter's own size: its cells' dots and scan lines.
 TEST_F(QviewCommandTest, PngSizeFollowsTheAdapterAndTheCellWidth) {
-  if (!fs::exists(kDefaultFontPath)) GTEST_SKIP() << "the console-data package is not installed";
   const std::string a = Write("A.KVR", TextImage("\xC4\xC5 A", 0x1E));
   const struct {
     std::vector<std::string> options;
@@ -251,6 +249,44 @@ TEST_F(QviewCommandTest, PngSizeFollowsTheAdapterAndTheCellWidth) {
   const Result r = Qview({"--cell", "10", "--png", (dir_ / "x.png").string(), a});
   EXPECT_EQ(r.status, exit_status::kUsage);
   EXPECT_NE(r.err.find("--cell takes 8 or 9"), std::string::npos) << r.err;
+}
+
+// Without --font every cell is drawn in the video ROM's font of the adapter's text cells.
+TEST_F(QviewCommandTest, PngCellsShowTheRomFontsGlyphs) {
+  const std::string line = "Ag\x9B\xB0\xDB\x01";
+  const std::string file = Write("R.KVR", TextImage(line, 0x07));
+  const struct {
+    const char* adapter;
+    int lines;
+    int dots;
+    const uint8_t* glyphs;
+  } kCases[] = {
+      {"vga", 16, 9, video::kRomGlyphs8x16.data()},
+      {"ega", 14, 8, video::kRomGlyphs8x14.data()},
+      {"cga", 8, 8, video::kRomGlyphs8x8.data()},
+  };
+  constexpr int kGlyphDots = 8;
+  constexpr uint8_t kWhite = 7;
+  constexpr uint8_t kBlack = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.adapter);
+    const fs::path out = dir_ / "rom.png";
+    const Result r = Qview({"--adapter", c.adapter, "--png", out.string(), file});
+    ASSERT_EQ(r.status, exit_status::kShown) << r.err;
+    const testing::DecodedPng png = testing::ReadPng(ReadBytes(out));
+    ASSERT_TRUE(png.ok);
+    for (size_t cell = 0; cell < line.size(); ++cell) {
+      const uint8_t* glyph = c.glyphs + static_cast<uint8_t>(line[cell]) * c.lines;
+      for (int y = 0; y < c.lines; ++y) {
+        for (int x = 0; x < kGlyphDots; ++x) {
+          const bool lit = (glyph[y] & (0x80 >> x)) != 0;
+          ASSERT_EQ(png.At(static_cast<uint32_t>(cell * c.dots + x), static_cast<uint32_t>(y)),
+                    lit ? kWhite : kBlack)
+              << "cell " << cell << " dot " << x << " line " << y;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(QviewCommandTest, HtmlPagesAndIceColours) {

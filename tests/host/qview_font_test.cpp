@@ -94,6 +94,21 @@ TEST(PsfFont, Psf2WideGlyphsAndUtf8TableWithSequences) {
   }
 }
 
+// The ROM's layout: 256 glyphs of one byte a line, each byte drawn with its own glyph.
+TEST(PsfFont, Cp437RowsDrawEachByteWithItsOwnGlyph) {
+  std::vector<uint8_t> bits;
+  for (size_t glyph = 0; glyph < 256; ++glyph) {
+    for (int y = 0; y < 14; ++y) bits.push_back(PatternRow(glyph, y));
+  }
+  const PsfFont font = PsfFont::FromCp437Rows(14, bits);
+  EXPECT_EQ(font.width(), 8);
+  EXPECT_EQ(font.height(), 14);
+  for (const uint8_t byte : {0x00, 0x41, 0x9B, 0xFF}) ExpectGlyphIsPattern(font, byte, byte);
+  bits.pop_back();
+  EXPECT_THROW(PsfFont::FromCp437Rows(14, bits), FontError);
+  EXPECT_THROW(PsfFont::FromCp437Rows(0, {}), FontError);
+}
+
 TEST(PsfFont, RefusesBrokenFiles) {
   std::vector<uint8_t> psf1 = MakePsf1(16, std::vector<char32_t>(256, U'x'));
   std::vector<uint8_t> short_glyphs = MakePsf1(16);
