@@ -30,13 +30,14 @@ constexpr size_t kMaxChunkData = std::numeric_limits<int32_t>::max();
 // The display's shape: width to height.
 constexpr uint32_t kDisplayWidthShare = 4;
 constexpr uint32_t kDisplayHeightShare = 3;
-// A screen's scan lines mostly repeat the one above where there is no text, and its
-// background runs on between the glyphs: each line as its difference to the one above
-// (PNG's Up filter) turns both into runs of zero bytes. The fastest level of the whole-
-// buffer compressor packs that smaller than zlib's run-length matching, in about 40 %
-// fewer instructions (no window to slide, no streaming).
-constexpr uint8_t kFilterUp = 2;
-constexpr int kCompressionLevel = 1;
+// The rows go in unfiltered: their repeats (of the row above, of a byte, of a cell) are
+// found by the deflater at the distances named for them, which a filter would only blur.
+constexpr uint8_t kFilterNone = 0;
+constexpr size_t kFilterBytes = 1;
+constexpr size_t kIdatHeader = 8;  // its length and type, before the data
+// A text screen's picture packs to a tenth of its bytes or less.
+constexpr size_t kExpectedRatio = 8;
+constexpr size_t kExpectedOverhead = 4096;
 
 void PutBe32(uint8_t* out, uint32_t value) {
   out[0] = static_cast<uint8_t>(value >> 24);
@@ -93,35 +94,7 @@ bool AllInPalette(const IndexedImage& image, size_t colours) {
   return true;
 }
 
-// Each row of `lines` (stride bytes apart, the filter byte first) as its difference to the
-// row above, from the bottom up so that every row above is still the original; the first
-// row's is to a row of zeros, itself.
-void FilterUp(uint8_t* lines, size_t stride, int height) {
-  for (int y = height - 1; y >= 0; --y) {
-    uint8_t* line = lines + static_cast<size_t>(y) * stride;
-    line[0] = kFilterUp;
-    if (y == 0) break;
-    const uint8_t* above = line - stride;
-    size_t x = 1;
-    // Sixteen bytes at a time: the compiler keeps byte loops over overlapping rows scalar.
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
-    for (; x + sizeof(Bytes16) <= stride; x += sizeof(Bytes16)) {
-      Bytes16 here;
-      Bytes16 up;
-      std::memcpy(&here, line + x, sizeof here);
-      std::memcpy(&up, above + x, sizeof up);
-      here -= up;
-      std::memcpy(line + x, &here, sizeof here);
-    }
-    for (; x < stride; ++x) line[x] = static_cast<uint8_t>(line[x] - above[x]);
-  }
-}
-
 }  // namespace
-
-void PngEncoder::FreeCompressor::operator()(libdeflate_compressor* c) const {
-  libdeflate_free_compressor(c);
-}
 
 PngEncoder::PngEncoder() = default;
 PngEncoder::~PngEncoder() = default;
@@ -143,50 +116,41 @@ const std::vector<uint8_t>& PngEncoder::Encode(const IndexedImage& image,
     throw PngError("the image has no pixels or the wrong number of them");
   }
   if (!AllInPalette(image, palette.size())) throw PngError("a pixel lies outside the palette");
-  return EncodeRows(image.width, image.height, palette, [&image](int y) {
-    return &image.data[static_cast<size_t>(y) * image.row_bytes];
-  });
+  // Of any picture only runs of a byte and the row above are looked for.
+  const size_t stride = image.row_bytes + kFilterBytes;
+  std::array<size_t, 2> distances = {1, stride};
+  return EncodeRows(
+      image.width, image.height, palette,
+      std::span(distances).first(stride <= LineDeflater::kMaxDistance ? 2 : 1),
+      [&image](int y) { return &image.data[static_cast<size_t>(y) * image.row_bytes]; });
 }
 
 const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
                                                std::span<const render::palette::Rgb> palette) {
   CheckPalette(palette);
   if (palette.size() != kMaxColours) throw PngError("a screen needs a palette of 16 colours");
-  return EncodeRows(raster.width(), raster.height(), palette,
+  // A screen's repeats: a byte running on (the background, line characters), the scan
+  // line above (blank glyph lines, vertical strokes) and the one above that (shading,
+  // dotted lines). The cell before, and the one before that, were measured to pay for
+  // their search in neither size nor time.
+  const size_t stride = raster.row_bytes() + kFilterBytes;
+  std::array<size_t, 3> distances = {1, stride, 2 * stride};
+  size_t count = 0;
+  for (size_t d : distances) {
+    if (d <= LineDeflater::kMaxDistance) distances[count++] = d;
+  }
+  return EncodeRows(raster.width(), raster.height(), palette, std::span(distances).first(count),
                     [&raster](int y) { return raster.Line(y); });
 }
 
 const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
                                                    std::span<const render::palette::Rgb> palette,
+                                                   std::span<const size_t> distances,
                                                    const RowSource& rows) {
   const size_t row_bytes = (static_cast<size_t>(width) + IndexedImage::kPixelsPerByte - 1) /
                            IndexedImage::kPixelsPerByte;
-  const size_t stride = row_bytes + 1;  // the filter byte first
-  const size_t raw_bytes = stride * static_cast<size_t>(height);
-  if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(kCompressionLevel));
-  if (!compressor_) throw PngError("cannot encode the PNG: out of memory");
-  const size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), raw_bytes);
-  // Left uninitialized: every byte is written before it is read, and a page never written
-  // is never touched.
-  if (raw_bytes > raw_capacity_) {
-    raw_.reset(new uint8_t[raw_bytes]);
-    raw_capacity_ = raw_bytes;
-  }
-  if (bound > packed_capacity_) {
-    packed_.reset(new uint8_t[bound]);
-    packed_capacity_ = bound;
-  }
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(&raw_[static_cast<size_t>(y) * stride + 1], rows(y), row_bytes);
-  }
-  FilterUp(raw_.get(), stride, height);
-  const size_t packed =
-      libdeflate_zlib_compress(compressor_.get(), raw_.get(), raw_bytes, packed_.get(), bound);
-  if (packed == 0) throw PngError("cannot encode the PNG: the compressed data did not fit");
-
-  // One allocation for the whole file: the signature, the chunks' frames and their data.
-  out_.reserve(kSignature.size() + kChunks * kChunkFrame + kHeaderBytes +
-               palette.size() * kBytesPerColour + kAspectBytes + packed);
+  // Room for a screen's file at once; pages reserved and never written are never touched.
+  out_.reserve(row_bytes * static_cast<size_t>(height) / kExpectedRatio + kExpectedOverhead);
   out_.assign(kSignature.begin(), kSignature.end());
   ChunkData<kHeaderBytes> header;
   header.Put32(static_cast<uint32_t>(width));
@@ -210,7 +174,25 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
   dimensions.Put32(aspect.y);
   dimensions.Put8(kUnitUnknown);
   PutChunk(out_, "pHYs", dimensions.Bytes());
-  PutChunk(out_, "IDAT", std::span<const uint8_t>(packed_.get(), packed));
+
+  // IDAT's data is compressed straight into the file, its length filled in after.
+  const size_t idat = out_.size();
+  out_.resize(idat + kIdatHeader);
+  std::memcpy(&out_[idat + sizeof(uint32_t)], "IDAT", sizeof(uint32_t));
+  deflater_.Begin(out_, row_bytes + kFilterBytes, distances);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = deflater_.NextLine();
+    line[0] = kFilterNone;
+    std::memcpy(line + kFilterBytes, rows(y), row_bytes);
+    deflater_.CommitLine();
+  }
+  deflater_.Finish();
+  const size_t data = out_.size() - idat - kIdatHeader;
+  if (data > kMaxChunkData) throw PngError("the picture is too large for a PNG chunk");
+  PutBe32(&out_[idat], static_cast<uint32_t>(data));
+  uint8_t crc[4];
+  PutBe32(crc, libdeflate_crc32(0, &out_[idat + sizeof(uint32_t)], data + sizeof(uint32_t)));
+  out_.insert(out_.end(), crc, crc + sizeof crc);
   PutChunk(out_, "IEND", {});
   return out_;
 }

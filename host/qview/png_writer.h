@@ -10,10 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/qview/line_deflater.h"
 #include "host/qview/screen_raster.h"
 #include "host/render/cell_style.h"
-
-struct libdeflate_compressor;
 
 namespace pc::qview {
 
@@ -31,8 +30,7 @@ PixelAspect DisplayAspect(int width, int height);
 
 // Encodes image after image into one buffer that it keeps, so that a run of many images
 // allocates once. Throws PngError; every pixel must index the palette (1 to 16 entries).
-// The pixels are compressed whole: the rows, each with its filter byte, are gathered in a
-// buffer of their own first.
+// The rows are compressed as they come, none held but the few that matches reach back to.
 class PngEncoder {
  public:
   PngEncoder();
@@ -51,19 +49,13 @@ class PngEncoder {
   // The rows of the picture, each from the call for its index; the pointer must stay
   // valid until the next call.
   using RowSource = std::function<const uint8_t*(int y)>;
-  struct FreeCompressor {
-    void operator()(libdeflate_compressor* c) const;
-  };
 
+  // distances: where the rows' repeats are looked for, in bytes of the filtered rows.
   const std::vector<uint8_t>& EncodeRows(int width, int height,
                                          std::span<const render::palette::Rgb> palette,
-                                         const RowSource& rows);
+                                         std::span<const size_t> distances, const RowSource& rows);
 
-  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor_;
-  std::unique_ptr<uint8_t[]> raw_;  // the filtered rows
-  size_t raw_capacity_ = 0;
-  std::unique_ptr<uint8_t[]> packed_;  // their compressed form
-  size_t packed_capacity_ = 0;
+  LineDeflater deflater_;
   std::vector<uint8_t> out_;
 };
 

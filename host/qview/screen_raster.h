@@ -78,6 +78,8 @@ class ScreenRaster {
   int width() const { return width_; }
   int height() const { return height_; }
   size_t row_bytes() const { return row_bytes_; }
+  // A cell's width in pixels of the picture (doubled for 40 columns).
+  int cell_width() const { return cw_ * widen_; }
   // Scan line y (0 to height() - 1, in any order), row_bytes() long and packed as an
   // IndexedImage keeps its rows; valid until the next call.
   const uint8_t* Line(int y);
