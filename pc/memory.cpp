@@ -210,9 +210,20 @@ void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
 
 void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
   clock_.Advance(cost::kMemoryByte * out.size());
-  // Byte by byte through the bus: a device sees every read, in order.
-  for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = BusRead((address + static_cast<uint32_t>(i)).value());
+  uint32_t a = address.value();
+  size_t done = 0;
+  // Page by page: a page read from the array is one copy; any other goes byte by byte
+  // through the bus, so that a device sees every read, in order.
+  while (done < out.size()) {
+    const uint32_t run = static_cast<uint32_t>(
+        std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
+    if (Direct(kinds_[a >> kPageShift])) {
+      std::memcpy(out.data() + done, bytes_.get() + a, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) out[done + i] = BusReadSlow(a + i);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
   }
 }
 
