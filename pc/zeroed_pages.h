@@ -1,6 +1,7 @@
 // A block of the system's zeroed pages, mapped page-aligned: a page costs host memory only
 // once it is touched, and zeroing whole pages hands them back, so a short-lived machine
-// pays only for the pages it uses.
+// pays only for the pages it uses. A block that goes is kept for the next one of its size
+// in the process (a few of each size) and handed out zeroed again.
 #pragma once
 
 #include <cstddef>
