@@ -54,11 +54,7 @@ class LineDeflater {
   static constexpr size_t kLiteralLengthSymbols = 286;
   static constexpr size_t kDistanceSymbols = 30;
 
-  void EmitLiteral(uint8_t byte) {
-    if (token_count_ == kBlockTokens) WriteBlock(false);
-    tokens_[token_count_++] = byte;
-    ++literal_frequencies_[byte];
-  }
+  void EmitLiterals(const uint8_t* bytes, size_t count);
   struct Match {
     size_t length = 0;
     size_t slot = 0;
