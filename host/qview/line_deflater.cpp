@@ -315,7 +315,7 @@ inline size_t NextSetBit(const uint64_t* bits, size_t words, size_t i, size_t li
 
 }  // namespace
 
-LineDeflater::Match LineDeflater::FindMatch(size_t i) const {
+inline LineDeflater::Match LineDeflater::FindMatch(size_t i) const {
   const size_t w = i / kWordBits;
   const size_t b = i % kWordBits;
   const size_t in_word = kWordBits - b;
@@ -420,7 +420,7 @@ void LineDeflater::NextLineStart() {
 }
 
 void LineDeflater::WriteBlock(bool final) {
-  BitWriter& bits = *bits_;
+  BitWriter bits = *bits_;
   literal_frequencies_[kEndOfBlock] = 1;
   std::array<uint8_t, kLiteralLengthSymbols + kDistanceSymbols> lengths{};
   const auto literal_lengths = std::span(lengths).first(kLiteralLengthSymbols);
@@ -497,6 +497,7 @@ void LineDeflater::WriteBlock(bool final) {
     bits.Put(distance.bits, distance.count);
   }
   bits.Put(literal_codes[kEndOfBlock], literal_lengths[kEndOfBlock]);
+  *bits_ = bits;
   token_count_ = 0;
   literal_frequencies_.fill(0);
   distance_frequencies_.fill(0);

@@ -60,7 +60,7 @@ class LineDeflater {
     size_t slot = 0;
   };
   // The longest match at byte i of the line (to its end at most) among the distances.
-  Match FindMatch(size_t i) const;
+  [[gnu::always_inline]] Match FindMatch(size_t i) const;
   void MarkEqualBytes(const uint8_t* line, size_t before, size_t d, uint64_t* eq) const;
   void NextLineStart();
   void EmitMatch(size_t length, size_t slot);
