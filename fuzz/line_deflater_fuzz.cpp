@@ -3,6 +3,7 @@
 // end anywhere), inflated again with zlib and compared byte for byte.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uLongf back_size = back.size();
   if (uncompress(back.data(), &back_size, stream.data(), stream.size()) != Z_OK) abort();
   if (back_size != picture.size()) abort();
-  if (std::memcmp(back.data(), picture.data(), picture.size()) != 0) abort();
+  if (!std::equal(picture.begin(), picture.end(), back.begin())) abort();
   return 0;
 }
