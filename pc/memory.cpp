@@ -1,18 +1,62 @@
 #include "pc/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace pc {
 
-void Memory::FreeBytes::operator()(uint8_t* p) const {
-  std::free(p);
+namespace {
+
+uint8_t* MapZeroedBytes() {
+  void* p =
+      mmap(nullptr, kAddressSpaceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint8_t*>(p);
 }
 
-Memory::Memory(VirtualClock& clock)
-    : clock_(clock), bytes_(static_cast<uint8_t*>(std::calloc(kAddressSpaceSize, 1))) {
-  if (!bytes_) throw std::bad_alloc();
+uintptr_t HostPageSize() {
+  static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// Zeros [begin, end) of a private anonymous mapping: the whole host pages inside it are
+// dropped (they come back zero-filled when touched), the ends are cleared.
+void ZeroMapped(uint8_t* begin, uint8_t* end) {
+  const uintptr_t page = HostPageSize();
+  auto* first =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
+  auto* last = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+  if (first < last && madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED) == 0) {
+    std::memset(begin, 0, static_cast<size_t>(first - begin));
+    std::memset(last, 0, static_cast<size_t>(end - last));
+    return;
+  }
+  std::memset(begin, 0, static_cast<size_t>(end - begin));
+}
+
+// Stores `length` bytes of the repeated word from `out` on, `phase` naming the word's byte
+// that comes first: two bytes, then the bytes so far copied after themselves.
+void FillHost(uint8_t* out, uint32_t length, uint16_t word, uint32_t phase) {
+  const std::array<uint8_t, 2> pattern{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+  if (length == 0) return;
+  out[0] = pattern[phase & 1];
+  if (length > 1) out[1] = pattern[(phase + 1) & 1];
+  for (uint32_t filled = 2; filled < length; filled *= 2) {
+    std::memcpy(out + filled, out, std::min(filled, length - filled));
+  }
+}
+
+}  // namespace
+
+void Memory::UnmapBytes::operator()(uint8_t* p) const {
+  munmap(p, kAddressSpaceSize);
+}
+
+Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(MapZeroedBytes()) {
   kinds_.fill(PageKind::kRam);
 }
 
@@ -21,8 +65,27 @@ void Memory::SetKind(LinearAddress begin, uint32_t length, PageKind kind) {
   const uint32_t first = begin.value() >> kPageShift;
   const uint32_t last =
       std::min<uint32_t>((begin.value() + length - 1) >> kPageShift, kPageCount - 1);
-  for (uint32_t page = first; page <= last; ++page) kinds_[page] = kind;
+  for (uint32_t page = first; page <= last; ++page) {
+    StoreFilled(page);  // the bytes stay what they were under the new kind
+    kinds_[page] = kind;
+  }
   ++layout_generation_;
+}
+
+void Memory::StoreFilled(uint32_t page) {
+  if (kinds_[page] != PageKind::kVideoFilled) return;
+  FillHost(bytes_.get() + (page << kPageShift), kPageSize, fill_words_[page], 0);
+  kinds_[page] = PageKind::kVideo;
+  ++layout_generation_;
+}
+
+void Memory::StoreFilled(uint32_t a, uint32_t length) {
+  for (uint32_t done = 0; done < length;) {
+    StoreFilled(a >> kPageShift);
+    const uint32_t run = std::min(kPageSize - (a & (kPageSize - 1)), length - done);
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
 }
 
 const uint8_t* Memory::MappedSegment(uint16_t segment) const {
@@ -37,14 +100,18 @@ const uint8_t* Memory::MappedSegment(uint16_t segment) const {
 }
 
 uint8_t Memory::BusReadSlow(uint32_t a) const {
-  if (kinds_[a >> kPageShift] == PageKind::kDevice && device_ != nullptr) {
+  const PageKind kind = kinds_[a >> kPageShift];
+  if (kind == PageKind::kVideoFilled) return FilledByte(a);
+  if (kind == PageKind::kDevice && device_ != nullptr) {
     return device_->DeviceRead(LinearAddress(a));
   }
   return kOpenBus;
 }
 
 uint8_t Memory::PeekSlow(uint32_t a) const {
-  if (kinds_[a >> kPageShift] == PageKind::kDevice && device_ != nullptr) {
+  const PageKind kind = kinds_[a >> kPageShift];
+  if (kind == PageKind::kVideoFilled) return FilledByte(a);
+  if (kind == PageKind::kDevice && device_ != nullptr) {
     return device_->DevicePeek(LinearAddress(a));
   }
   return kOpenBus;
@@ -71,6 +138,7 @@ const uint8_t* Memory::PlainReadable(uint32_t a, uint32_t length) const {
 }
 
 void Memory::Poke(LinearAddress address, uint8_t value) {
+  StoreFilled(address.value() >> kPageShift);
   bytes_[address.value()] = value;
 }
 
@@ -80,6 +148,8 @@ void Memory::PokeWord(LinearAddress address, uint16_t value) {
 }
 
 void Memory::PokeBlock(LinearAddress address, std::span<const uint8_t> in) {
+  StoreFilled(address.value(),
+              static_cast<uint32_t>(std::min<size_t>(in.size(), kAddressSpaceSize)));
   uint32_t a = address.value();
   size_t done = 0;
   // A plain copy up to the top of the address space, the rest from address 0 on.
@@ -92,8 +162,33 @@ void Memory::PokeBlock(LinearAddress address, std::span<const uint8_t> in) {
   }
 }
 
+void Memory::PokeZeros(LinearAddress address, uint32_t length) {
+  uint32_t a = address.value();
+  uint32_t left = std::min(length, kAddressSpaceSize);
+  StoreFilled(a, left);
+  while (left != 0) {
+    const uint32_t run = std::min(kAddressSpaceSize - a, left);
+    ZeroMapped(bytes_.get() + a, bytes_.get() + a + run);
+    left -= run;
+    a = (a + run) & kAddressMask;
+  }
+}
+
 void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
-  for (size_t i = 0; i < out.size(); ++i) out[i] = Peek(address + static_cast<uint32_t>(i));
+  uint32_t a = address.value();
+  size_t done = 0;
+  // Page by page: a page read from the array is one copy.
+  while (done < out.size()) {
+    const uint32_t run = static_cast<uint32_t>(
+        std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
+    if (Direct(kinds_[a >> kPageShift])) {
+      std::memcpy(out.data() + done, bytes_.get() + a, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) out[done + i] = PeekSlow(a + i);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
 }
 
 void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {
@@ -103,6 +198,7 @@ void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {
 
 void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
   const uint32_t page = a >> kPageShift;
+  StoreFilled(page);
   if (kinds_[page] == PageKind::kDevice) {
     if (device_ != nullptr) device_->DeviceWrite(LinearAddress(a), value);
     return;
@@ -129,11 +225,46 @@ void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
     const uint32_t page = a >> kPageShift;
     const uint32_t room = kPageSize - (a & (kPageSize - 1));
     const uint32_t run = static_cast<uint32_t>(std::min<size_t>(room, in.size() - done));
+    StoreFilled(page);
     if (kinds_[page] == PageKind::kDevice) {
       for (uint32_t i = 0; i < run; ++i) BusWriteSlow(a + i, in[done + i]);
     } else if (Writable(page)) {
       std::copy_n(in.data() + done, run, bytes_.get() + a);
       if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
+}
+
+void Memory::FillBlock(LinearAddress address, uint32_t length, uint16_t word) {
+  clock_.Advance(cost::kMemoryByte * length);
+  uint32_t a = address.value();
+  uint32_t done = 0;
+  // Page by page as WriteBlock goes. A whole video page only notes its word: the adapter
+  // is told of the write, the bytes are stored when something writes into the page.
+  while (done < length) {
+    const uint32_t page = a >> kPageShift;
+    const uint32_t run = std::min(kPageSize - (a & (kPageSize - 1)), length - done);
+    const uint32_t phase = done & 1;
+    const PageKind kind = kinds_[page];
+    if (kind == PageKind::kDevice) {
+      const std::array<uint8_t, 2> pattern{static_cast<uint8_t>(word),
+                                           static_cast<uint8_t>(word >> 8)};
+      for (uint32_t i = 0; i < run; ++i) BusWriteSlow(a + i, pattern[(phase + i) & 1]);
+    } else if ((kind == PageKind::kVideo || kind == PageKind::kVideoFilled) && run == kPageSize) {
+      fill_words_[page] = phase == 0 ? word : static_cast<uint16_t>(word << 8 | word >> 8);
+      if (kind != PageKind::kVideoFilled) {
+        kinds_[page] = PageKind::kVideoFilled;
+        ++layout_generation_;  // the CPU's view of its segment no longer reads the array
+      }
+      NoteVideoWrite(a, run);
+    } else {
+      StoreFilled(page);
+      if (Writable(page)) {
+        FillHost(bytes_.get() + a, run, word, phase);
+        if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
+      }
     }
     done += run;
     a = (a + run) & kAddressMask;

@@ -17,7 +17,10 @@ namespace pc {
 
 // Kinds whose bytes are read straight from the array come first: one compare against
 // kUnmapped sends every other read to the slow path.
-enum class PageKind : uint8_t { kRam, kRom, kVideo, kUnmapped, kDevice };
+// kVideoFilled is the memory's own: a video page that a fill left holding one repeated
+// word, not yet stored in the array (KindAt reports it as kVideo). Its pages cost no host
+// memory until a write or a poke lands on them.
+enum class PageKind : uint8_t { kRam, kRom, kVideo, kUnmapped, kDevice, kVideoFilled };
 
 // Answers every CPU access to the pages of kind kDevice. Read may change the device (the
 // EGA's latches load on every read); Peek is the inspection that changes nothing.
@@ -46,7 +49,10 @@ class Memory {
 
   // Page attributes; begin and length are rounded out to whole 4 KiB pages.
   void SetKind(LinearAddress begin, uint32_t length, PageKind kind);
-  PageKind KindAt(LinearAddress address) const { return kinds_[address.value() >> kPageShift]; }
+  PageKind KindAt(LinearAddress address) const {
+    const PageKind kind = kinds_[address.value() >> kPageShift];
+    return kind == PageKind::kVideoFilled ? PageKind::kVideo : kind;
+  }
   void SetVideoObserver(VideoWriteObserver* observer) { video_observer_ = observer; }
   // The device behind every kDevice page; a kDevice page without one is unmapped.
   void SetPageDevice(PageDevice* device) { device_ = device; }
@@ -87,6 +93,9 @@ class Memory {
   }
   void ReadBlock(LinearAddress address, std::span<uint8_t> out);
   void WriteBlock(LinearAddress address, std::span<const uint8_t> in);
+  // Writes `length` bytes as WriteBlock would, the word repeated from `address` on (its low
+  // byte first): a BIOS clearing video memory.
+  void FillBlock(LinearAddress address, uint32_t length, uint16_t word);
 
   uint8_t ReadByte(FarPtr p) { return ReadByte(p.Linear()); }
   uint16_t ReadWord(FarPtr p) { return ReadWord(p.Linear()); }
@@ -157,6 +166,9 @@ class Memory {
   void PokeWord(LinearAddress address, uint16_t value);
   void PokeBlock(LinearAddress address, std::span<const uint8_t> in);
   void PeekBlock(LinearAddress address, std::span<uint8_t> out) const;
+  // Pokes zeros into [address, address + length): whole pages are handed back to the
+  // system, so they read zero again and take no host memory until they are next touched.
+  void PokeZeros(LinearAddress address, uint32_t length);
 
  private:
   static bool LastInPage(uint32_t linear) { return (linear & (kPageSize - 1)) == kPageSize - 1; }
@@ -168,6 +180,13 @@ class Memory {
     return kinds_[page] == PageKind::kRam || kinds_[page] == PageKind::kVideo;
   }
   void NoteVideoWrite(uint32_t linear, uint32_t length);
+  // A filled video page's byte, and the page stored in the array as a plain video page.
+  uint8_t FilledByte(uint32_t a) const {
+    const uint16_t word = fill_words_[a >> kPageShift];
+    return static_cast<uint8_t>((a & 1) != 0 ? word >> 8 : word);
+  }
+  void StoreFilled(uint32_t page);
+  void StoreFilled(uint32_t a, uint32_t length);
   // A byte write to a page that is not plain RAM (ROM, unmapped, watched video RAM or a
   // device's).
   void WriteByteSlow(LinearAddress address, uint8_t value);
@@ -175,15 +194,18 @@ class Memory {
 
   static constexpr uint8_t kOpenBus = 0xFF;
 
-  struct FreeBytes {
+  struct UnmapBytes {
     void operator()(uint8_t* p) const;
   };
 
   VirtualClock& clock_;
-  // From calloc: the system's zeroed pages, so a machine pays only for the pages it uses
-  // (a short-lived PC touches a small part of its megabyte).
-  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+  // A mapping of the system's zeroed pages, page-aligned like the PC's pages: a machine
+  // pays only for the pages it uses (a short-lived PC touches a small part of its
+  // megabyte), and each of its pages is one host page.
+  std::unique_ptr<uint8_t[], UnmapBytes> bytes_;
   std::array<PageKind, kPageCount> kinds_{};
+  // The word each kVideoFilled page repeats, its low byte at the page's even addresses.
+  std::array<uint16_t, kPageCount> fill_words_{};
   VideoWriteObserver* video_observer_ = nullptr;
   PageDevice* device_ = nullptr;
   uint32_t layout_generation_ = 0;

@@ -1,9 +1,7 @@
 #include "pc/bios/video_fonts.h"
 
-#include <algorithm>
-#include <numeric>
+#include <array>
 #include <span>
-#include <vector>
 
 #include "pc/bios/rom_font_glyphs.h"
 #include "pc/bios/video_modes.h"
@@ -24,11 +22,15 @@ constexpr uint16_t kOptionRomSegment = 0xC000;
 constexpr uint8_t kOptionRomSignature1 = 0x55;
 constexpr uint8_t kOptionRomSignature2 = 0xAA;
 constexpr uint16_t kOptionRomBlock = 512;
-constexpr uint16_t kSizeOffset = 2;
-constexpr uint16_t kEntryOffset = 3;
+constexpr size_t kHeaderSize = 4;  // signature, size, entry
 constexpr uint32_t kEgaRomSize = 16 * 1024;
 constexpr uint32_t kVgaRomSize = 32 * 1024;
 constexpr uint16_t kFirstTableOffset = 0x0100;
+// The VGA's tables, which end below the checksum byte at the ROM's top.
+static_assert(kFirstTableOffset + std::tuple_size_v<decltype(kRomGlyphs8x8)> +
+                  std::tuple_size_v<decltype(kRomGlyphs8x14)> +
+                  std::tuple_size_v<decltype(kRomGlyphs8x16)> + 2 * kReplacementTableSize <
+              kVgaRomSize);
 
 // The MCGA's BIOS is part of the system ROM; its fonts sit below the BIOS code.
 constexpr FarPtr kMcgaFonts{0xF000, 0x8000};
@@ -36,9 +38,24 @@ constexpr FarPtr kMcgaFonts{0xF000, 0x8000};
 struct TableSpec {
   FontTable table;
   std::span<const uint8_t> bytes;
+  const uint8_t* sum;  // the low byte of the sum of the bytes
 };
 
 constexpr std::array<uint8_t, kReplacementTableSize> kNoReplacements = {kReplacementEnd};
+constexpr uint8_t kNoReplacementsSum = kReplacementEnd;
+
+constexpr TableSpec kEgaTables[] = {
+    {FontTable::k8x8, kRomGlyphs8x8, &kRomGlyphs8x8Sum},
+    {FontTable::k8x14, kRomGlyphs8x14, &kRomGlyphs8x14Sum},
+    {FontTable::k9x14Replacements, kNoReplacements, &kNoReplacementsSum}};
+constexpr TableSpec kVgaTables[] = {
+    {FontTable::k8x8, kRomGlyphs8x8, &kRomGlyphs8x8Sum},
+    {FontTable::k8x14, kRomGlyphs8x14, &kRomGlyphs8x14Sum},
+    {FontTable::k8x16, kRomGlyphs8x16, &kRomGlyphs8x16Sum},
+    {FontTable::k9x14Replacements, kNoReplacements, &kNoReplacementsSum},
+    {FontTable::k9x16Replacements, kNoReplacements, &kNoReplacementsSum}};
+constexpr TableSpec kMcgaTables[] = {{FontTable::k8x8, kRomGlyphs8x8, &kRomGlyphs8x8Sum},
+                                     {FontTable::k8x16, kRomGlyphs8x16, &kRomGlyphs8x16Sum}};
 
 size_t Index(FontTable table) {
   return static_cast<size_t>(table) - kFirstRomFontSelector;
@@ -48,7 +65,7 @@ size_t Index(FontTable table) {
 
 FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
   FontRom rom;
-  std::vector<TableSpec> specs;
+  std::span<const TableSpec> specs;
   uint16_t segment = kOptionRomSegment;
   uint16_t offset = kFirstTableOffset;
   uint32_t rom_size = 0;
@@ -58,54 +75,49 @@ FontRom FontRom::Install(Memory& memory, AdapterType adapter) {
       return rom;
     case AdapterType::kEgaColor:
     case AdapterType::kEgaMono:
-      specs = {{FontTable::k8x8, kRomGlyphs8x8},
-               {FontTable::k8x14, kRomGlyphs8x14},
-               {FontTable::k9x14Replacements, kNoReplacements}};
+      specs = kEgaTables;
       rom_size = kEgaRomSize;
       break;
     case AdapterType::kVga:
-      specs = {{FontTable::k8x8, kRomGlyphs8x8},
-               {FontTable::k8x14, kRomGlyphs8x14},
-               {FontTable::k8x16, kRomGlyphs8x16},
-               {FontTable::k9x14Replacements, kNoReplacements},
-               {FontTable::k9x16Replacements, kNoReplacements}};
+      specs = kVgaTables;
       rom_size = kVgaRomSize;
       break;
     case AdapterType::kMcga:
-      specs = {{FontTable::k8x8, kRomGlyphs8x8}, {FontTable::k8x16, kRomGlyphs8x16}};
+      specs = kMcgaTables;
       segment = kMcgaFonts.segment();
       offset = kMcgaFonts.offset();
       break;
   }
 
   // The tables one after another, from `offset` on.
-  std::vector<uint8_t> tables;
+  const bool option_rom = rom_size != 0;
+  const LinearAddress base = FarPtr(segment, 0).Linear();
+  if (option_rom) {
+    // An option ROM: zeros but for its signature, size in 512-byte blocks, an entry that
+    // returns at once, the tables, and a last byte that makes the bytes sum to zero as the
+    // POST checks.
+    memory.SetKind(base, rom_size, PageKind::kRom);
+    memory.PokeZeros(base, rom_size);
+  }
+  uint16_t at = offset;
+  uint8_t sum = 0;
   for (const TableSpec& layout : specs) {
-    rom.tables_[Index(layout.table)] =
-        FarPtr(segment, static_cast<uint16_t>(offset + tables.size()));
-    tables.insert(tables.end(), layout.bytes.begin(), layout.bytes.end());
+    rom.tables_[Index(layout.table)] = FarPtr(segment, at);
+    memory.PokeBlock(FarPtr(segment, at).Linear(), layout.bytes);
+    sum = static_cast<uint8_t>(sum + *layout.sum);
+    at = static_cast<uint16_t>(at + layout.bytes.size());
   }
   if (rom.tables_[Index(FontTable::k8x8)]) {
     rom.tables_[Index(FontTable::k8x8Upper)] = *rom.tables_[Index(FontTable::k8x8)] + kUpperHalf;
   }
+  if (!option_rom) return rom;
 
-  if (rom_size == 0) {
-    memory.PokeBlock(FarPtr(segment, offset).Linear(), tables);
-    return rom;
-  }
-  // An option ROM: signature, size in 512-byte blocks, an entry that returns at once, the
-  // tables, and a last byte that makes the bytes sum to zero as the POST checks.
-  const LinearAddress base = FarPtr(segment, 0).Linear();
-  memory.SetKind(base, rom_size, PageKind::kRom);
-  std::vector<uint8_t> image(rom_size, 0);
-  std::copy(tables.begin(), tables.end(), image.begin() + offset);
-  image[0] = kOptionRomSignature1;
-  image[1] = kOptionRomSignature2;
-  image[kSizeOffset] = static_cast<uint8_t>(rom_size / kOptionRomBlock);
-  image[kEntryOffset] = opcode::kRetf;
-  const uint8_t sum = std::accumulate(image.begin(), image.end(), uint8_t{0});
-  image.back() = static_cast<uint8_t>(-sum);
-  memory.PokeBlock(base, image);
+  const std::array<uint8_t, kHeaderSize> header{kOptionRomSignature1, kOptionRomSignature2,
+                                                static_cast<uint8_t>(rom_size / kOptionRomBlock),
+                                                opcode::kRetf};
+  memory.PokeBlock(base, header);
+  for (const uint8_t byte : header) sum = static_cast<uint8_t>(sum + byte);
+  memory.Poke(base + (rom_size - 1), static_cast<uint8_t>(-sum));
   return rom;
 }
 

@@ -217,26 +217,19 @@ void VideoServices::ClearMemory(const ModeInfo& info) {
   const FarPtr start(info.segment, 0);
   switch (info.layout) {
     case video::Layout::kText: {
-      std::vector<uint8_t> cells(m_.video().MemorySize());
-      const size_t whole_cells = cells.size() & ~size_t{1};
-      if (whole_cells != 0) {
-        cells[0] = static_cast<uint8_t>(kBlankCell);
-        cells[1] = static_cast<uint8_t>(kBlankCell >> 8);
-      }
-      // The cells blanked so far copied after them: twice as many each time.
-      for (size_t filled = 2; filled < whole_cells; filled *= 2) {
-        std::copy_n(cells.begin(), std::min(filled, whole_cells - filled),
-                    cells.begin() + static_cast<std::ptrdiff_t>(filled));
-      }
-      mem.WriteBlock(start, cells);
+      // Blank cells; an odd last byte (no adapter has one) is cleared.
+      const uint32_t size = m_.video().MemorySize();
+      const uint32_t whole_cells = size & ~uint32_t{1};
+      mem.FillBlock(start.Linear(), whole_cells, kBlankCell);
+      mem.FillBlock(start.Linear() + whole_cells, size - whole_cells, 0);
       break;
     }
     case video::Layout::kCgaGraphics:
-      mem.WriteBlock(start, std::vector<uint8_t>(kCgaGraphicsMemory, 0));
+      mem.FillBlock(start.Linear(), kCgaGraphicsMemory, 0);
       break;
     case video::Layout::kPlanar:
     case video::Layout::kLinear:
-      mem.WriteBlock(start, std::vector<uint8_t>(kGraphicsWindow, 0));
+      mem.FillBlock(start.Linear(), kGraphicsWindow, 0);
       break;
   }
 }

@@ -1,10 +1,16 @@
 #include "pc/video/video_adapter.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace pc {
 
 namespace {
+
+// The displayed screen is read a run of cells at a time.
+constexpr size_t kCellRun = 256;
+constexpr size_t kCellRunBytes = 2 * kCellRun;
 
 // A raster: dot clock as a ratio to the timer's clock, and the frame's geometry.
 struct Raster {
@@ -537,10 +543,17 @@ DisplayedScreen VideoAdapter::Displayed() const {
   const uint32_t base = FarPtr(mode_.segment, 0).Linear().value();
   const uint32_t start = start_address();
   s.cells.resize(static_cast<size_t>(s.cols * s.rows));
-  for (size_t i = 0; i < s.cells.size(); ++i) {
-    // The CRT controller's address counter wraps inside the adapter's memory.
-    const uint32_t offset = ((start + i) * 2) % size;
-    s.cells[i] = memory_.PeekWord(LinearAddress(base + offset));
+  // The CRT controller's address counter wraps inside the adapter's memory: the cells are
+  // read in runs up to its end.
+  uint32_t offset = (start * 2) % size;
+  std::array<uint8_t, kCellRunBytes> bytes;
+  for (size_t i = 0; i < s.cells.size();) {
+    const size_t run = std::min({s.cells.size() - i, size_t{(size - offset) / 2}, kCellRun});
+    memory_.PeekBlock(LinearAddress(base + offset), std::span(bytes).first(run * 2));
+    for (size_t k = 0; k < run; ++k, ++i) {
+      s.cells[i] = static_cast<uint16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8);
+    }
+    offset = (offset + static_cast<uint32_t>(run * 2)) % size;
   }
   const uint8_t cursor_start = crtc_[crtc::kCursorStart];
   s.cursor_start = cursor_start & crtc::kLineMask;

@@ -2,8 +2,12 @@
 // and the font information call (1130h) with its table pointers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <span>
+#include <vector>
 
+#include "pc/bios/rom_font_glyphs.h"
 #include "tests/bios/video_test_support.h"
 
 namespace pc::testing {
@@ -230,6 +234,52 @@ TEST(VideoFonts, VideoRomHasAnOptionRomHeaderAndIgnoresWrites) {
   }
   VideoMachine cga(A::kCga);
   EXPECT_EQ(cga.m.memory().PeekWord(FarPtr(0xC000, 0).Linear()), 0xFFFF) << "no video ROM";
+}
+
+TEST(VideoFonts, VideoRomIsItsTablesInZerosAndComesBackWholeAtReset) {
+  struct Table {
+    uint16_t bx;  // 1130h's selector in BH
+    std::span<const uint8_t> glyphs;
+  };
+  struct Case {
+    AdapterType adapter;
+    std::vector<Table> tables;
+  };
+  const Case cases[] = {
+      {A::kEgaColor, {{0x0300, video::kRomGlyphs8x8}, {0x0200, video::kRomGlyphs8x14}}},
+      {A::kVga,
+       {{0x0300, video::kRomGlyphs8x8},
+        {0x0200, video::kRomGlyphs8x14},
+        {0x0600, video::kRomGlyphs8x16}}},
+  };
+  constexpr uint32_t kHeaderBytes = 4;  // signature, size, entry
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AdapterName(c.adapter));
+    VideoMachine pc(c.adapter);
+    Memory& mem = pc.m.memory();
+    const LinearAddress rom = FarPtr(0xC000, 0).Linear();
+    const uint32_t size = mem.Peek(rom + 2) * 512u;
+    std::vector<uint8_t> image(size);
+    mem.PeekBlock(rom, image);
+    std::vector<bool> in_table(size, false);
+    for (const Table& t : c.tables) {
+      const Registers& r = pc.Video(0x1130, t.bx);
+      const uint32_t at = FarPtr(r.es, r.bp).Linear().value() - rom.value();
+      ASSERT_LE(at + t.glyphs.size(), size);
+      EXPECT_TRUE(std::equal(t.glyphs.begin(), t.glyphs.end(), image.begin() + at));
+      std::fill_n(in_table.begin() + at, t.glyphs.size(), true);
+    }
+    size_t stray = 0;
+    for (uint32_t i = kHeaderBytes; i + 1 < size; ++i) stray += !in_table[i] && image[i] != 0;
+    EXPECT_EQ(stray, 0u) << "bytes outside the header, the tables and the checksum";
+
+    // Whatever the host poked over it, a reset installs the same image again.
+    mem.PokeBlock(rom, std::vector<uint8_t>(size, 0xEE));
+    pc.m.PowerOnReset();
+    std::vector<uint8_t> again(size);
+    mem.PeekBlock(rom, again);
+    EXPECT_TRUE(again == image);
+  }
 }
 
 TEST(VideoFonts, GraphicsModesPointInt43hAtTheirFont) {

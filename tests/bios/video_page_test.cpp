@@ -100,6 +100,17 @@ TEST(VideoPages, TheDisplayFollowsAStartAddressAProgramWrites) {
   cpu.Out(video_port::kColorCrtcIndex, crtc::kStartAddressLow);
   cpu.Out(video_port::kColorCrtcData, 80);
   EXPECT_EQ(pc.m.Screen().RowBytes(0).substr(0, 7), "ROW ONE");
+  // A screen that begins 40 cells before the end goes on at the start of the memory.
+  WriteText(pc, kColorText, 0x3FB0, "TAIL");
+  WriteText(pc, kColorText, 0x0000, "HEAD");
+  cpu.Out(video_port::kColorCrtcIndex, crtc::kStartAddressHigh);
+  cpu.Out(video_port::kColorCrtcData, 0x1F);
+  cpu.Out(video_port::kColorCrtcIndex, crtc::kStartAddressLow);
+  cpu.Out(video_port::kColorCrtcData, 0xD8);
+  const std::string row = pc.m.Screen().RowBytes(0);
+  EXPECT_EQ(row.substr(0, 4), "TAIL");
+  EXPECT_EQ(row.substr(40, 4), "HEAD");
+  EXPECT_EQ(pc.m.Screen().RowBytes(1).substr(40, 7), "ROW ONE");
 }
 
 TEST(VideoPages, CharacterFunctionsWorkOnThePageInBh) {

@@ -180,11 +180,127 @@ TEST_F(MemoryTest, DevicePagesSendEveryAccessToTheDevice) {
   // Inspection asks the device's side-effect-free view and is not logged.
   EXPECT_EQ(mem.Peek(LinearAddress(0xA0123)), 0x23);
   EXPECT_EQ(mem.PeekWord(LinearAddress(0xA0124)), 0x2524);
+  mem.SetKind(LinearAddress(0xA2000), 0x1000, PageKind::kUnmapped);
+  std::array<uint8_t, 4> seen{};
+  mem.PeekBlock(LinearAddress(0x9FFFF), std::span(seen).first(2));  // RAM, then the device
+  mem.PeekBlock(LinearAddress(0xA1FFF), std::span(seen).last(2));   // the device, unmapped
+  EXPECT_EQ(seen, (std::array<uint8_t, 4>{0x44, 0x00, 0xFF, 0xFF}));
   // The CPU's host-memory shortcuts never cover device pages.
   EXPECT_EQ(mem.PlainRam(0x9F000, 0x2000), nullptr);
   EXPECT_EQ(mem.PlainReadable(0x9F000, 0x2000), nullptr);
   EXPECT_EQ(mem.MappedSegment(0x9800), nullptr);
   EXPECT_NE(mem.MappedSegment(0x8000), nullptr);
+}
+
+TEST_F(MemoryTest, PokedZerosClearPartAndWholePagesAlike) {
+  // Dirty bytes from the middle of one page to the middle of the third, in ROM and RAM.
+  mem.SetKind(LinearAddress(0xC0000), 0x8000, PageKind::kRom);
+  for (const uint32_t base : {0x20000u, 0xC0000u}) {
+    SCOPED_TRACE(base);
+    mem.PokeBlock(LinearAddress(base), std::vector<uint8_t>(0x3000, 0xA5));
+    mem.PokeZeros(LinearAddress(base + 0x0800), 0x2000);
+    std::vector<uint8_t> back(0x3000);
+    mem.PeekBlock(LinearAddress(base), back);
+    for (uint32_t i = 0; i < back.size(); ++i) {
+      const bool cleared = i >= 0x0800 && i < 0x2800;
+      ASSERT_EQ(back[i], cleared ? 0 : 0xA5) << "offset " << i;
+    }
+  }
+  // A cleared page takes writes again.
+  mem.WriteWord(LinearAddress(0x21000), 0x1234);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0x21000)), 0x1234);
+  // Across the top of the address space.
+  mem.PokeWord(LinearAddress(0xFFFFF), 0x7777);
+  mem.PokeZeros(LinearAddress(0xFFFFF), 2);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xFFFFF)), 0);
+}
+
+TEST_F(MemoryTest, FillRepeatsTheWordAsBlockWritesWould) {
+  LoggingDevice device;
+  CountingObserver observer;
+  mem.SetPageDevice(&device);
+  mem.SetVideoObserver(&observer);
+  mem.SetKind(LinearAddress(0xA0000), 0x1000, PageKind::kDevice);
+  mem.SetKind(LinearAddress(0xB8000), 0x2000, PageKind::kVideo);
+  mem.SetKind(LinearAddress(0xC0000), 0x1000, PageKind::kRom);
+
+  // From an odd address: the low byte first, then the pattern runs on across pages.
+  const PitTicks before = clock.now();
+  mem.FillBlock(LinearAddress(0xB7FFF), 0x2003, 0x0720);
+  EXPECT_EQ(clock.now() - before, cost::kMemoryByte * 0x2003);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xB7FFE)), 0);
+  for (const uint32_t a : {0xB7FFFu, 0xB8001u, 0xB8FFFu, 0xB9FFFu}) {
+    EXPECT_EQ(mem.Peek(LinearAddress(a)), 0x20) << std::hex << a;
+    EXPECT_EQ(mem.Peek(LinearAddress(a + 1)), 0x07) << std::hex << a;
+  }
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xBA001)), 0x0020);
+  EXPECT_EQ(observer.first, 0xB9000u);
+  EXPECT_EQ(observer.total, 0x2000u) << "every video byte, in page runs";
+
+  // ROM keeps its bytes; a device sees each byte; a fill of one byte is its low byte.
+  mem.Poke(LinearAddress(0xC0010), 0x99);
+  mem.FillBlock(LinearAddress(0xC0000), 0x20, 0);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xC0010)), 0x99);
+  mem.FillBlock(LinearAddress(0xA0001), 3, 0x0201);
+  EXPECT_EQ(device.log, (std::vector<std::string>{"w1=1", "w2=2", "w3=1"}));
+  mem.FillBlock(LinearAddress(0x30000), 1, 0x5566);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0x30000)), 0x0066);
+}
+
+TEST_F(MemoryTest, FilledVideoPagesReadTheirWordThroughEveryPathUntilWritten) {
+  CountingObserver observer;
+  mem.SetVideoObserver(&observer);
+  mem.SetKind(LinearAddress(0xB8000), 0x8000, PageKind::kVideo);
+  mem.PokeBlock(LinearAddress(0xB8000), std::vector<uint8_t>(0x8000, 0x99));  // old contents
+  mem.FillBlock(LinearAddress(0xB8000), 0x8000, 0x0720);
+  EXPECT_EQ(observer.total, 0x8000u);
+  EXPECT_EQ(mem.KindAt(LinearAddress(0xB9000)), PageKind::kVideo);
+
+  // Every kind of read sees the word, low byte first.
+  EXPECT_EQ(mem.Peek(LinearAddress(0xB9000)), 0x20);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB9FFF)), 0x2007) << "across two pages";
+  EXPECT_EQ(mem.ReadByte(LinearAddress(0xB9001)), 0x07);
+  EXPECT_EQ(mem.ReadWord(FarPtr(0xB800, 0x1002)), 0x0720);
+  EXPECT_EQ(mem.BusRead(0xBFFFF), 0x07);
+  std::array<uint8_t, 4> block{};
+  mem.PeekBlock(LinearAddress(0xBAFFE), block);
+  EXPECT_EQ(block, (std::array<uint8_t, 4>{0x20, 0x07, 0x20, 0x07}));
+  mem.ReadBlock(LinearAddress(0xBB001), block);
+  EXPECT_EQ(block, (std::array<uint8_t, 4>{0x07, 0x20, 0x07, 0x20}));
+
+  // Every kind of write keeps the rest of its page filled.
+  mem.WriteByte(LinearAddress(0xB9010), 'A');
+  mem.WriteWord(LinearAddress(0xBA010), 0x1E42);
+  mem.BusWrite(0xBB010, 'C');
+  mem.Poke(LinearAddress(0xBC010), 'D');
+  const std::array<uint8_t, 2> e{'E', 0x4F};
+  mem.WriteBlock(LinearAddress(0xBD010), e);
+  mem.PokeBlock(LinearAddress(0xBE010), e);
+  mem.PokeZeros(LinearAddress(0xBF010), 2);
+  const std::array<std::pair<uint32_t, uint16_t>, 7> written{{{0xB9010, 0x0741},
+                                                              {0xBA010, 0x1E42},
+                                                              {0xBB010, 0x0743},
+                                                              {0xBC010, 0x0744},
+                                                              {0xBD010, 0x4F45},
+                                                              {0xBE010, 0x4F45},
+                                                              {0xBF010, 0x0000}}};
+  for (const auto& [at, word] : written) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(mem.PeekWord(LinearAddress(at)), word);
+    EXPECT_EQ(mem.PeekWord(LinearAddress(at - 0x10)), 0x0720);
+    EXPECT_EQ(mem.PeekWord(LinearAddress(at + 0xFEE)), 0x0720);
+  }
+
+  // A fill from an odd address, then a change of kind: the bytes stay.
+  mem.FillBlock(LinearAddress(0xB8FFF), 0x1002, 0x1F30);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB8FFE)), 0x3020);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB9000)), 0x301F);
+  EXPECT_EQ(mem.Peek(LinearAddress(0xBA001)), 0x07);
+  mem.SetKind(LinearAddress(0xB8000), 0x8000, PageKind::kRam);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xB9800)), 0x301F);
+  EXPECT_EQ(mem.PeekWord(LinearAddress(0xBB800)), 0x0720);
+  ASSERT_NE(mem.PlainRam(0xB8000, 0x8000), nullptr);
+  EXPECT_EQ(mem.PlainRam(0xB8000, 0x8000)[0x7FFE], 0x20);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ void WriteTable(std::ostream& out, const Table& table, const std::filesystem::pa
   out << "const std::array<uint8_t, " << kCharacters * table.height << "> " << table.name
       << " = {\n";
   int written = 0;
+  unsigned sum = 0;
   for (int ch = 0; ch < kCharacters; ++ch) {
     for (int y = 0; y < table.height; ++y) {
       uint8_t row = 0;
@@ -51,13 +52,17 @@ void WriteTable(std::ostream& out, const Table& table, const std::filesystem::pa
           row |= static_cast<uint8_t>(pc::fonts::PsfFont::kLeftmostBit >> x);
         }
       }
+      sum += row;
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X,", row);
       out << (written % kBytesPerLine == 0 ? "    " : " ") << hex;
       if (++written % kBytesPerLine == 0) out << '\n';
     }
   }
-  out << "};\n\n";
+  out << "};\n";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", sum & 0xFF);
+  out << "const uint8_t " << table.name << "Sum = " << hex << ";\n\n";
 }
 
 }  // namespace
