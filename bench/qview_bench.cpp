@@ -132,6 +132,22 @@ void BM_QviewEncodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_QviewEncodePng)->Unit(benchmark::kMicrosecond);
 
+// What a `qview --png` call does: the screen drawn a scan line at a time as the encoder
+// takes the lines.
+void BM_QviewScreenPng(benchmark::State& state) {
+  const PsfFont font = LoadCellFont(kVgaCellLines);
+  const DisplayedScreen screen = snapshot::ScreenOfImage(FramedImage());
+  PngEncoder encoder;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    ScreenRaster raster(screen, font, kNineDotCells);
+    bytes = encoder.Encode(raster, render::palette::kCga).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_QviewScreenPng)->Unit(benchmark::kMicrosecond);
+
 // Writing a picture's bytes in place, flushed to the disk first; range(0) is 1 when an
 // earlier picture is replaced.
 void BM_QviewWriteOutput(benchmark::State& state) {

@@ -18,7 +18,7 @@ fi
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DPC_BUILD_FUZZ=ON -DPC_BUILD_TESTS=OFF -DPC_BUILD_BENCH=OFF >/dev/null
-targets=(terminal_input script psf_font dos_path qview_snapshot png_picture)
+targets=(terminal_input script psf_font dos_path qview_snapshot png_picture line_deflater)
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]/#/fuzz_}"
 mkdir -p build-fuzz/crashes
 for t in "${targets[@]}"; do

@@ -1,5 +1,7 @@
 // Bits into a byte buffer, the first bit written the lowest of its byte, as deflate
-// orders them: a 64-bit store of pending bits spilled four bytes at a time.
+// orders them: a 64-bit store of pending bits spilled four bytes at a time. A copy on the
+// stack for a long run of writes keeps its state in registers (the bytes it stores could
+// otherwise be any object's, its own fields included); copied back after.
 #pragma once
 
 #include <bit>
@@ -12,7 +14,7 @@ namespace pc::qview {
 class BitWriter {
  public:
   // Appends to out from its current end.
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out), pos_(out.size()) {}
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(&out), pos_(out.size()) {}
 
   // The low n bits of value (n up to 32, no bit set above them).
   void Put(uint64_t value, int n) {
@@ -24,7 +26,7 @@ class BitWriter {
   void AlignToByte() {
     while (count_ > 0) {
       Reserve(1);
-      out_[pos_++] = static_cast<uint8_t>(pending_);
+      (*out_)[pos_++] = static_cast<uint8_t>(pending_);
       pending_ >>= kByteBits;
       count_ = count_ > kByteBits ? count_ - kByteBits : 0;
     }
@@ -33,7 +35,7 @@ class BitWriter {
   // Byte-aligned: ends the buffer where the written bytes end.
   void Finish() {
     AlignToByte();
-    out_.resize(pos_);
+    out_->resize(pos_);
   }
 
  private:
@@ -44,19 +46,19 @@ class BitWriter {
   static constexpr size_t kGrowStep = 4096;
 
   void Reserve(size_t n) {
-    if (out_.size() < pos_ + n) out_.resize(pos_ + n + kGrowStep);
+    if (out_->size() < pos_ + n) out_->resize(pos_ + n + kGrowStep);
   }
   void Spill() {
     Reserve(sizeof(uint32_t));
     uint32_t word = static_cast<uint32_t>(pending_);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    std::memcpy(&out_[pos_], &word, sizeof word);
+    std::memcpy(out_->data() + pos_, &word, sizeof word);
     pos_ += sizeof word;
     pending_ >>= kSpillBits;
     count_ -= kSpillBits;
   }
 
-  std::vector<uint8_t>& out_;
+  std::vector<uint8_t>* out_;
   size_t pos_;
   uint64_t pending_ = 0;
   int count_ = 0;

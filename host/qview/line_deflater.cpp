@@ -213,6 +213,22 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   bits_->Put(kZlibFlags, 8);
 }
 
+void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (token_count_ == kBlockTokens) WriteBlock(false);
+    const size_t n = std::min(count, kBlockTokens - token_count_);
+    uint16_t* const tokens = tokens_.get() + token_count_;
+    uint32_t* const frequencies = literal_frequencies_.data();
+    for (size_t k = 0; k < n; ++k) {
+      tokens[k] = bytes[k];
+      ++frequencies[bytes[k]];
+    }
+    token_count_ += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
 void LineDeflater::EmitMatch(size_t length, size_t slot) {
   if (token_count_ == kBlockTokens) WriteBlock(false);
   tokens_[token_count_++] =
@@ -226,7 +242,7 @@ void LineDeflater::ClosePending(const uint8_t* end) {
   pending_length_ = 0;
   if (length < kMinMatch) {
     // Begun at a line's end in the hope the next would go on with it.
-    for (const uint8_t* p = end - length; p < end; ++p) EmitLiteral(*p);
+    EmitLiterals(end - length, length);
     return;
   }
   // Pieces of the longest length, the last of at least the shortest.
@@ -299,10 +315,21 @@ inline size_t NextSetBit(const uint64_t* bits, size_t words, size_t i, size_t li
 
 }  // namespace
 
-LineDeflater::Match LineDeflater::FindMatch(size_t i) const {
+inline LineDeflater::Match LineDeflater::FindMatch(size_t i) const {
+  const size_t w = i / kWordBits;
+  const size_t b = i % kWordBits;
+  const size_t in_word = kWordBits - b;
+  const uint64_t* eq = equal_.get();
+  const size_t words = words_;
   Match best{};
-  for (size_t s = 0; s < distance_count_; ++s) {
-    const size_t n = RunFrom(&equal_[s * words_], words_, i);
+  for (size_t s = 0; s < distance_count_; ++s, eq += words) {
+    size_t n = static_cast<size_t>(std::countr_one(eq[w] >> b));
+    if (n == in_word) {
+      // On into the next words.
+      size_t v = w + 1;
+      for (; v < words && eq[v] == ~uint64_t{0}; ++v) n += kWordBits;
+      if (v < words) n += static_cast<size_t>(std::countr_one(eq[v]));
+    }
     // A match that reaches the line's end may go on in the next.
     if (n > best.length && (n >= min_lengths_[s] || i + n == line_bytes_)) best = {n, s};
   }
@@ -361,7 +388,8 @@ void LineDeflater::CommitLine() {
   }
   while (i < n) {
     const size_t next = NextSetBit(starts_.get(), words_, i, n);
-    for (; i < next; ++i) EmitLiteral(line[i]);
+    EmitLiterals(line + i, next - i);
+    i = next;
     if (i == n) break;
     Match m = FindMatch(i);
     // One byte later may start a longer match: then this one is a literal.
@@ -369,7 +397,7 @@ void LineDeflater::CommitLine() {
            (starts_[(i + 1) / kWordBits] >> ((i + 1) % kWordBits) & 1) != 0) {
       const Match later = FindMatch(i + 1);
       if (later.length <= m.length) break;
-      EmitLiteral(line[i]);
+      EmitLiterals(line + i, 1);
       ++i;
       m = later;
     }
@@ -392,7 +420,7 @@ void LineDeflater::NextLineStart() {
 }
 
 void LineDeflater::WriteBlock(bool final) {
-  BitWriter& bits = *bits_;
+  BitWriter bits = *bits_;
   literal_frequencies_[kEndOfBlock] = 1;
   std::array<uint8_t, kLiteralLengthSymbols + kDistanceSymbols> lengths{};
   const auto literal_lengths = std::span(lengths).first(kLiteralLengthSymbols);
@@ -469,6 +497,7 @@ void LineDeflater::WriteBlock(bool final) {
     bits.Put(distance.bits, distance.count);
   }
   bits.Put(literal_codes[kEndOfBlock], literal_lengths[kEndOfBlock]);
+  *bits_ = bits;
   token_count_ = 0;
   literal_frequencies_.fill(0);
   distance_frequencies_.fill(0);

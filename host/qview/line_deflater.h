@@ -54,17 +54,13 @@ class LineDeflater {
   static constexpr size_t kLiteralLengthSymbols = 286;
   static constexpr size_t kDistanceSymbols = 30;
 
-  void EmitLiteral(uint8_t byte) {
-    if (token_count_ == kBlockTokens) WriteBlock(false);
-    tokens_[token_count_++] = byte;
-    ++literal_frequencies_[byte];
-  }
+  void EmitLiterals(const uint8_t* bytes, size_t count);
   struct Match {
     size_t length = 0;
     size_t slot = 0;
   };
   // The longest match at byte i of the line (to its end at most) among the distances.
-  Match FindMatch(size_t i) const;
+  [[gnu::always_inline]] Match FindMatch(size_t i) const;
   void MarkEqualBytes(const uint8_t* line, size_t before, size_t d, uint64_t* eq) const;
   void NextLineStart();
   void EmitMatch(size_t length, size_t slot);

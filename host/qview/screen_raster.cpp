@@ -21,21 +21,27 @@ constexpr uint8_t kLastLineCharacter = 0xDF;
 constexpr int kFullWidthColumns = 80;
 constexpr int kNibbleBits = IndexedImage::kNibbleShift;
 
-// Each byte of a glyph row as the mask of its eight dots, a nibble per dot, the first dot
-// in the top nibble: Fh where the dot is set.
-constexpr std::array<uint32_t, 256> MakeDotMasks() {
-  std::array<uint32_t, 256> masks{};
+// Each byte of a glyph row as the mask of the nine dots of its cell, a nibble per dot,
+// the first dot in the top nibble of 36 bits: Fh where the dot is set; the ninth (the
+// lowest nibble) as the eighth, for the cells that repeat it.
+constexpr std::array<uint64_t, 256> MakeDotMasks() {
+  std::array<uint64_t, 256> masks{};
   for (size_t bits = 0; bits < masks.size(); ++bits) {
-    for (int x = 0; x < kByteWidth; ++x) {
-      if ((bits & (PsfFont::kLeftmostBit >> x)) != 0) {
-        masks[bits] |= uint32_t{IndexedImage::kNibbleMask} << (kNibbleBits * (kByteWidth - 1 - x));
+    for (int x = 0; x <= kByteWidth; ++x) {
+      const int dot = x < kByteWidth ? x : kByteWidth - 1;
+      if ((bits & (PsfFont::kLeftmostBit >> dot)) != 0) {
+        masks[bits] |= uint64_t{IndexedImage::kNibbleMask} << (kNibbleBits * (kByteWidth - x));
       }
     }
   }
   return masks;
 }
-constexpr std::array<uint32_t, 256> kDotMasks = MakeDotMasks();
-constexpr uint32_t kEveryNibble = 0x11111111;
+constexpr std::array<uint64_t, 256> kDotMasks = MakeDotMasks();
+constexpr uint64_t kNinthDot = IndexedImage::kNibbleMask;
+constexpr uint64_t kEveryNibble = 0x111111111;  // nine nibbles
+// Bit 0 of a mask of repeated scan lines: the first line repeats nothing, so the bit
+// marks a glyph's mask as worked out.
+constexpr uint64_t kKnown = 1;
 constexpr uint8_t kAllDots = 0xFF;
 // The rows of a glyph that shows nothing, for the largest glyph there is.
 constexpr std::array<uint8_t, PsfFont::kMaxDimension * PsfFont::kMaxDimension / kByteWidth>
@@ -46,20 +52,18 @@ void StoreBigEndian(uint8_t* out, uint32_t value) {
   std::memcpy(out, &value, sizeof value);
 }
 
-// A cell's part of a scan line in an 8-wide font: eight pixels, the first in the top
-// nibble, and the ninth.
-struct CellDotsOnLine {
-  uint32_t eight;
-  uint8_t ninth;
-};
+void StoreBigEndian64(uint8_t* out, uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  std::memcpy(out, &value, sizeof value);
+}
 
-inline CellDotsOnLine DotsOf(const ScreenRaster::CellRow& cell, int y, uint8_t last_line) {
+// A cell's part of a scan line in an 8-wide font: nine pixels, the first in the top
+// nibble of 36 bits; an 8-dot cell uses the top eight.
+inline uint64_t DotsOf(const ScreenRaster::CellRow& cell, int y, uint8_t last_line) {
   // The MDA draws its underline on the cell's last scan line, across the whole cell.
   const uint8_t underline = cell.underline & last_line;
-  const uint8_t bits = cell.bits[y] | underline;
-  const uint32_t mask = kDotMasks[bits];
-  const bool ninth = (bits & (cell.ninth_repeats | underline) & 1) != 0;
-  return {(cell.fg_nibbles & mask) | (cell.bg_nibbles & ~mask), ninth ? cell.fg : cell.bg};
+  const uint64_t ninth = cell.ninth_mask | (underline & kNinthDot);
+  return cell.bg_nibbles ^ (cell.diff_nibbles & kDotMasks[cell.bits[y] | underline] & ninth);
 }
 
 // A line of a pixel per byte into the image's two pixels per byte; with `widen` 2 every
@@ -109,9 +113,23 @@ ScreenRaster::ScreenRaster(const DisplayedScreen& screen, const PsfFont& font,
   // A pixel per byte at most, and a blank one more for an odd width.
   line_.resize(static_cast<size_t>(screen.cols * cw_) + 1);
   if (!whole_rows_) packed_.resize(row_bytes_);
+  if (whole_rows_) glyph_repeats_.assign(font.glyph_count(), 0);
+}
+
+uint64_t ScreenRaster::GlyphRepeats(size_t glyph) {
+  uint64_t& repeats = glyph_repeats_[glyph];
+  if (repeats == 0) {
+    const uint8_t* bits = font_.GlyphBits(glyph).data();
+    repeats = kKnown;
+    for (int y = 1; y < font_.height(); ++y) {
+      if (bits[y] == bits[y - 1]) repeats |= uint64_t{1} << y;
+    }
+  }
+  return repeats;
 }
 
 void ScreenRaster::LoadTextRow(int row) {
+  uint64_t repeats = ~kKnown;
   for (int col = 0; col < screen_.cols; ++col) {
     const uint8_t c = screen_.Char(row, col);
     const render::CellLook look =
@@ -121,13 +139,17 @@ void ScreenRaster::LoadTextRow(int row) {
     cell.bits = look.glyph_visible && glyph ? font_.GlyphBits(*glyph).data() : kBlankGlyph.data();
     cell.fg = look.style.fg;
     cell.bg = look.style.bg;
-    cell.fg_nibbles = cell.fg * kEveryNibble;
     cell.bg_nibbles = cell.bg * kEveryNibble;
+    cell.diff_nibbles = (cell.fg ^ cell.bg) * kEveryNibble;
     cell.underline = look.style.underline ? kAllDots : 0;
     cell.ninth_repeats =
         cells_.line_graphics && c >= kFirstLineCharacter && c <= kLastLineCharacter ? 1 : 0;
+    cell.ninth_mask = cell.ninth_repeats != 0 ? ~uint64_t{0} : ~kNinthDot;
+    if (whole_rows_ && look.glyph_visible && glyph) repeats &= GlyphRepeats(*glyph);
+    if (look.style.underline) repeats &= ~(uint64_t{1} << (font_.height() - 1));
   }
   text_row_ = row;
+  repeats_ = whole_rows_ ? repeats : 0;
 }
 
 // One scan line of cells of an 8-wide font, eight or nine dots each, straight into the
@@ -138,26 +160,26 @@ void ScreenRaster::DrawEightWideLine(int y, bool last_line) {
   const size_t n = row_cells_.size();
   if (cw_ == kByteWidth) {
     for (const CellRow& cell : row_cells_) {
-      StoreBigEndian(out, DotsOf(cell, y, last).eight);
+      StoreBigEndian(out, static_cast<uint32_t>(DotsOf(cell, y, last) >> kNibbleBits));
       out += sizeof(uint32_t);
     }
     return;
   }
   // Nine dots: two cells fill nine bytes, the second starting in the low half of the fifth.
-  constexpr int kTopNibble = 28;
+  constexpr int kSecondCellShift = 28;  // 64 bits less the 36 of the first cell
+  constexpr int kLastByteShift = 8;
   size_t i = 0;
   for (; i + 1 < n; i += 2) {
-    const CellDotsOnLine a = DotsOf(row_cells_[i], y, last);
-    const CellDotsOnLine b = DotsOf(row_cells_[i + 1], y, last);
-    StoreBigEndian(out, a.eight);
-    out[4] = static_cast<uint8_t>(a.ninth << kNibbleBits | b.eight >> kTopNibble);
-    StoreBigEndian(out + 5, b.eight << kNibbleBits | b.ninth);
+    const uint64_t a = DotsOf(row_cells_[i], y, last);
+    const uint64_t b = DotsOf(row_cells_[i + 1], y, last);
+    StoreBigEndian64(out, a << kSecondCellShift | b >> kLastByteShift);
+    out[8] = static_cast<uint8_t>(b);
     out += 9;
   }
   if (i < n) {
-    const CellDotsOnLine a = DotsOf(row_cells_[i], y, last);
-    StoreBigEndian(out, a.eight);
-    out[4] = static_cast<uint8_t>(a.ninth << kNibbleBits);
+    const uint64_t a = DotsOf(row_cells_[i], y, last);
+    StoreBigEndian(out, static_cast<uint32_t>(a >> kNibbleBits));
+    out[4] = static_cast<uint8_t>((a & kNinthDot) << kNibbleBits);
   }
 }
 
@@ -187,7 +209,13 @@ const uint8_t* ScreenRaster::Line(int y) {
   const int line = y % ch;
   const bool last_line = line == ch - 1;
   if (whole_rows_) {
+    // The line drawn last, again.
+    if (drawn_ == y - 1 && line != 0 && (repeats_ >> line & 1) != 0) {
+      drawn_ = y;
+      return line_.data();
+    }
     DrawEightWideLine(line, last_line);
+    drawn_ = y;
     return line_.data();
   }
   DrawAnyWidthLine(line, last_line);

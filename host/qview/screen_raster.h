@@ -87,8 +87,9 @@ class ScreenRaster {
   // What a cell of the current text row draws on each of its scan lines.
   struct CellRow {
     const uint8_t* bits = nullptr;  // the glyph's rows, a blank glyph's when nothing shows
-    uint32_t fg_nibbles = 0;        // the colours for eight pixels at once
-    uint32_t bg_nibbles = 0;
+    uint64_t bg_nibbles = 0;        // the background for nine pixels at once
+    uint64_t diff_nibbles = 0;      // the foreground's bits that differ from it
+    uint64_t ninth_mask = 0;        // clears the ninth pixel's dot, unless it repeats the eighth
     uint8_t fg = 0;
     uint8_t bg = 0;
     uint8_t underline = 0;      // FFh when the last scan line is lit across (the MDA's)
@@ -97,6 +98,7 @@ class ScreenRaster {
 
  private:
   void LoadTextRow(int row);
+  uint64_t GlyphRepeats(size_t glyph);
   // Scan line y of the current text row's cells into line_: packed, a whole glyph row at a
   // time, or a pixel per byte and a dot at a time for any font and cell width.
   void DrawEightWideLine(int y, bool last_line);
@@ -112,6 +114,12 @@ class ScreenRaster {
   int height_ = 0;
   size_t row_bytes_ = 0;
   int text_row_ = -1;  // whose cells row_cells_ holds
+  // On the fast path: bit y set when the text row's scan line y is its line y - 1 again
+  // in every cell (blank glyph lines, vertical strokes), so that it need not be drawn.
+  uint64_t repeats_ = 0;
+  int drawn_ = -1;  // the scan line line_ holds
+  // Each glyph's own repeated rows, bit 0 set once known.
+  std::vector<uint64_t> glyph_repeats_;
   std::vector<CellRow> row_cells_;
   std::vector<uint8_t> line_;    // packed, or a pixel per byte before packing
   std::vector<uint8_t> packed_;  // the packed line of the slow path

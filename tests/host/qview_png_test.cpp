@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -264,7 +265,8 @@ TEST(QviewPng, FortyColumnsAreDrawnAtFullWidth) {
 }
 
 // The picture drawn a scan line at a time while it is compressed is the whole image, on
-// the fast path (8-wide font, 8 or 9 dots) and on the others (40 columns, a wide font).
+// the fast path (8-wide font, 8 or 9 dots) and on the others (40 columns, a font of
+// another width), up to the largest screens.
 TEST(QviewPng, AScreenEncodedLineByLineIsTheWholeImage) {
   const PsfFont eight = PsfFont::Parse(testing::MakePsf1(16));
   const PsfFont wide = PsfFont::Parse(testing::MakePsf2(12, 14, 256));
@@ -272,6 +274,20 @@ TEST(QviewPng, AScreenEncodedLineByLineIsTheWholeImage) {
   DisplayedScreen forty = screen;
   forty.cols = 40;
   forty.cells.resize(40 * 25);
+  // The largest pictures: 132 columns by 50 rows of 16 lines (1188 x 800 in 9-dot cells),
+  // its cells each the one before or the one above again in places, so that matches run
+  // across lines and blocks.
+  DisplayedScreen large = screen;
+  large.cols = 132;
+  large.rows = 50;
+  large.cells.resize(132 * 50);
+  for (size_t i = 0; i < large.cells.size(); ++i) {
+    const size_t known = i % screen.cells.size();
+    large.cells[i] = i % 7 < 3                 ? 0x1FCD
+                     : i % 11 == 0 && i >= 132 ? large.cells[i - 132]
+                                               : screen.cells[known];
+  }
+  const PsfFont fourteen = PsfFont::Parse(testing::MakePsf2(10, 14, 256));
   const struct {
     const DisplayedScreen* screen;
     const PsfFont* font;
@@ -279,7 +295,9 @@ TEST(QviewPng, AScreenEncodedLineByLineIsTheWholeImage) {
   } kCases[] = {
       {&screen, &eight, kEightDotCells},     {&screen, &eight, kNineDotCells},
       {&screen, &eight, CellDots{9, false}}, {&forty, &eight, kNineDotCells},
-      {&screen, &wide, kNineDotCells},
+      {&screen, &wide, kNineDotCells},       {&large, &eight, kNineDotCells},
+      {&large, &eight, kEightDotCells},      {&large, &fourteen, kEightDotCells},
+      {&forty, &fourteen, kNineDotCells},
   };
   for (size_t i = 0; i < std::size(kCases); ++i) {
     SCOPED_TRACE(i);
@@ -303,6 +321,21 @@ TEST(QviewPng, AScreenEncodedLineByLineIsTheWholeImage) {
   }
   ScreenRaster raster(screen, eight);
   EXPECT_THROW(PngEncoder().Encode(raster, std::span(render::palette::kCga).first(8)), PngError);
+}
+
+// Scan lines asked for out of order are drawn whole: one that repeats the line above is
+// only left as it is when that line was the last drawn.
+TEST(QviewPng, ScanLinesComeRightInAnyOrder) {
+  const PsfFont font = PsfFont::Parse(testing::MakePsf1(16));
+  const DisplayedScreen screen = snapshot::ScreenOfImage(KnownImage());
+  const IndexedImage image = RasterizeScreen(screen, font, kNineDotCells);
+  ScreenRaster raster(screen, font, kNineDotCells);
+  for (int y = raster.height() - 1; y >= 0; y -= 3) {
+    const uint8_t* line = raster.Line(y);
+    ASSERT_TRUE(std::equal(line, line + image.row_bytes,
+                           &image.data[static_cast<size_t>(y) * image.row_bytes]))
+        << "line " << y;
+  }
 }
 
 TEST(QviewPng, PixelAspectForTheScreenSizes) {
