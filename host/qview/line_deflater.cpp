@@ -44,6 +44,9 @@ constexpr int kMinCodeLengthCodes = 4;
 constexpr int kCountBits5 = 5;
 constexpr int kCountBits4 = 4;
 constexpr int kCodeLengthFieldBits = 3;
+constexpr int kByteBits = 8;
+constexpr uint32_t kByteMask = 0xFF;
+constexpr int kAdlerTopShift = 24;
 
 // The lengths 3..258 as deflate codes them: a symbol from 257 and extra bits.
 struct LengthCode {
@@ -207,10 +210,9 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   token_count_ = 0;
   literal_frequencies_.fill(0);
   distance_frequencies_.fill(0);
-  out_ = &out;
   bits_.emplace(out);
-  bits_->Put(kZlibMethod, 8);
-  bits_->Put(kZlibFlags, 8);
+  bits_->Put(kZlibMethod, kByteBits);
+  bits_->Put(kZlibFlags, kByteBits);
 }
 
 void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
@@ -509,10 +511,12 @@ void LineDeflater::Finish() {
   WriteBlock(true);
   BitWriter& bits = *bits_;
   bits.AlignToByte();
-  for (int shift = 24; shift >= 0; shift -= 8) bits.Put((adler_ >> shift) & 0xFF, 8);
+  // The checksum big-endian, after the last block's byte.
+  for (int shift = kAdlerTopShift; shift >= 0; shift -= kByteBits) {
+    bits.Put((adler_ >> shift) & kByteMask, kByteBits);
+  }
   bits.Finish();
   bits_.reset();
-  out_ = nullptr;
 }
 
 }  // namespace pc::qview

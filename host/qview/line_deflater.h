@@ -35,9 +35,10 @@ class LineDeflater {
   LineDeflater(const LineDeflater&) = delete;
   LineDeflater& operator=(const LineDeflater&) = delete;
 
-  // Starts a stream appended to out, of lines line_bytes long, its matches tried at the
-  // given distances (1 to kMaxDistance, at most kMaxDistances of them). Throws
-  // std::invalid_argument for a line of no bytes or a distance out of range.
+  // Starts a stream appended to out (left to the deflater until Finish), of lines
+  // line_bytes long, its matches tried at the given distances (1 to kMaxDistance, at most
+  // kMaxDistances of them). Throws std::invalid_argument for a line of no bytes or a
+  // distance out of range.
   void Begin(std::vector<uint8_t>& out, size_t line_bytes, std::span<const size_t> distances);
   // Where the next line's bytes go; valid until CommitLine.
   uint8_t* NextLine() { return history_.get() + line_start_; }
@@ -68,7 +69,6 @@ class LineDeflater {
   void ClosePending(const uint8_t* end);
   void WriteBlock(bool final);
 
-  std::vector<uint8_t>* out_ = nullptr;
   size_t line_bytes_ = 0;
   std::array<size_t, kMaxDistances> distances_{};
   std::array<uint8_t, kMaxDistances> distance_symbols_{};
