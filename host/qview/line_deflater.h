@@ -50,6 +50,8 @@ class LineDeflater {
   // Tokens in a block before it is coded; a small block keeps the token buffer small.
   static constexpr size_t kBlockTokens = 8192;
   static constexpr size_t kWordBits = 64;
+  // Compares whole words of bytes of a and b into bit masks, as fast as the processor can.
+  using MarkWords = void (*)(const uint8_t* a, const uint8_t* b, size_t words, uint64_t* eq);
 
  private:
   static constexpr size_t kLiteralLengthSymbols = 286;
@@ -82,6 +84,7 @@ class LineDeflater {
   size_t line_slot_ = kMaxDistances;  // the distance of a whole line, if one is tried
   // For each distance a bit for each byte of the line: whether it equals the byte that
   // far back; and where a match long enough to take starts at any distance.
+  MarkWords mark_words_;
   size_t words_ = 0;
   uint64_t last_word_mask_ = 0;  // the line's bits in its last word
   std::unique_ptr<uint64_t[]> equal_;
