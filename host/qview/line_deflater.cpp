@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "host/qview/huffman_code.h"
 
@@ -44,6 +47,9 @@ constexpr int kMinCodeLengthCodes = 4;
 constexpr int kCountBits5 = 5;
 constexpr int kCountBits4 = 4;
 constexpr int kCodeLengthFieldBits = 3;
+constexpr int kByteBits = 8;
+constexpr uint32_t kByteMask = 0xFF;
+constexpr int kAdlerTopShift = 24;
 
 // The lengths 3..258 as deflate codes them: a symbol from 257 and extra bits.
 struct LengthCode {
@@ -156,7 +162,6 @@ size_t UsedCount(std::span<const uint8_t> lengths, size_t minimum) {
 
 }  // namespace
 
-LineDeflater::LineDeflater() = default;
 LineDeflater::~LineDeflater() = default;
 
 void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
@@ -207,10 +212,9 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   token_count_ = 0;
   literal_frequencies_.fill(0);
   distance_frequencies_.fill(0);
-  out_ = &out;
   bits_.emplace(out);
-  bits_->Put(kZlibMethod, 8);
-  bits_->Put(kZlibFlags, 8);
+  bits_->Put(kZlibMethod, kByteBits);
+  bits_->Put(kZlibFlags, kByteBits);
 }
 
 void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
@@ -268,28 +272,56 @@ void LineDeflater::MarkEqualBytes(const uint8_t* line, size_t before, size_t d,
     return;
   }
   // Whole words, reading into the buffer's slack past the line; what lies there is masked.
-  for (size_t w = 0; w < words_; ++w) {
-    const size_t i = w * kWordBits;
-    uint64_t bits = 0;
-#if defined(__SSE2__)
-    constexpr size_t kLanes = 16;
-    for (size_t k = 0; k < kWordBits; k += kLanes) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + k));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + i + k));
-      bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))))
-              << k;
-    }
-#else
-    for (size_t k = 0; k < kWordBits; ++k) {
-      bits |= static_cast<uint64_t>(line[i + k] == back[i + k]) << k;
-    }
-#endif
-    eq[w] = bits;
-  }
+  mark_words_(line, back, words_, eq);
   eq[words_ - 1] &= last_word_mask_;
 }
 
 namespace {
+
+// Bit k of eq[w]: whether a[64 w + k] equals b[64 w + k], for whole words.
+void MarkEqualWords(const uint8_t* a, const uint8_t* b, size_t words, uint64_t* eq) {
+  for (size_t w = 0; w < words; ++w, a += LineDeflater::kWordBits, b += LineDeflater::kWordBits) {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    constexpr size_t kLanes = 16;
+    for (size_t k = 0; k < LineDeflater::kWordBits; k += kLanes) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+      bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))))
+              << k;
+    }
+#else
+    for (size_t k = 0; k < LineDeflater::kWordBits; ++k) {
+      bits |= static_cast<uint64_t>(a[k] == b[k]) << k;
+    }
+#endif
+    eq[w] = bits;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 32 bytes at a time, for processors that have AVX2.
+__attribute__((target("avx2"))) void MarkEqualWordsAvx2(const uint8_t* a, const uint8_t* b,
+                                                        size_t words, uint64_t* eq) {
+  constexpr size_t kLanes = 32;
+  for (size_t w = 0; w < words; ++w, a += LineDeflater::kWordBits, b += LineDeflater::kWordBits) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + kLanes));
+    const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + kLanes));
+    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, y0)));
+    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, y1)));
+    eq[w] = static_cast<uint64_t>(high) << kLanes | low;
+  }
+}
+#endif
+
+LineDeflater::MarkWords ChooseMarkWords() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return MarkEqualWordsAvx2;
+#endif
+  return MarkEqualWords;
+}
 
 // The run of set bits from bit i on.
 inline size_t RunFrom(const uint64_t* bits, size_t words, size_t i) {
@@ -314,6 +346,8 @@ inline size_t NextSetBit(const uint64_t* bits, size_t words, size_t i, size_t li
 }
 
 }  // namespace
+
+LineDeflater::LineDeflater() : mark_words_(ChooseMarkWords()) {}
 
 inline LineDeflater::Match LineDeflater::FindMatch(size_t i) const {
   const size_t w = i / kWordBits;
@@ -509,10 +543,12 @@ void LineDeflater::Finish() {
   WriteBlock(true);
   BitWriter& bits = *bits_;
   bits.AlignToByte();
-  for (int shift = 24; shift >= 0; shift -= 8) bits.Put((adler_ >> shift) & 0xFF, 8);
+  // The checksum big-endian, after the last block's byte.
+  for (int shift = kAdlerTopShift; shift >= 0; shift -= kByteBits) {
+    bits.Put((adler_ >> shift) & kByteMask, kByteBits);
+  }
   bits.Finish();
   bits_.reset();
-  out_ = nullptr;
 }
 
 }  // namespace pc::qview

@@ -35,9 +35,10 @@ class LineDeflater {
   LineDeflater(const LineDeflater&) = delete;
   LineDeflater& operator=(const LineDeflater&) = delete;
 
-  // Starts a stream appended to out, of lines line_bytes long, its matches tried at the
-  // given distances (1 to kMaxDistance, at most kMaxDistances of them). Throws
-  // std::invalid_argument for a line of no bytes or a distance out of range.
+  // Starts a stream appended to out (left to the deflater until Finish), of lines
+  // line_bytes long, its matches tried at the given distances (1 to kMaxDistance, at most
+  // kMaxDistances of them). Throws std::invalid_argument for a line of no bytes or a
+  // distance out of range.
   void Begin(std::vector<uint8_t>& out, size_t line_bytes, std::span<const size_t> distances);
   // Where the next line's bytes go; valid until CommitLine.
   uint8_t* NextLine() { return history_.get() + line_start_; }
@@ -49,6 +50,8 @@ class LineDeflater {
   // Tokens in a block before it is coded; a small block keeps the token buffer small.
   static constexpr size_t kBlockTokens = 8192;
   static constexpr size_t kWordBits = 64;
+  // Compares whole words of bytes of a and b into bit masks, as fast as the processor can.
+  using MarkWords = void (*)(const uint8_t* a, const uint8_t* b, size_t words, uint64_t* eq);
 
  private:
   static constexpr size_t kLiteralLengthSymbols = 286;
@@ -68,7 +71,6 @@ class LineDeflater {
   void ClosePending(const uint8_t* end);
   void WriteBlock(bool final);
 
-  std::vector<uint8_t>* out_ = nullptr;
   size_t line_bytes_ = 0;
   std::array<size_t, kMaxDistances> distances_{};
   std::array<uint8_t, kMaxDistances> distance_symbols_{};
@@ -82,6 +84,7 @@ class LineDeflater {
   size_t line_slot_ = kMaxDistances;  // the distance of a whole line, if one is tried
   // For each distance a bit for each byte of the line: whether it equals the byte that
   // far back; and where a match long enough to take starts at any distance.
+  MarkWords mark_words_;
   size_t words_ = 0;
   uint64_t last_word_mask_ = 0;  // the line's bits in its last word
   std::unique_ptr<uint64_t[]> equal_;
