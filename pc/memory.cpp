@@ -1,8 +1,5 @@
 #include "pc/memory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -10,33 +7,6 @@
 namespace pc {
 
 namespace {
-
-uint8_t* MapZeroedBytes() {
-  void* p =
-      mmap(nullptr, kAddressSpaceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<uint8_t*>(p);
-}
-
-uintptr_t HostPageSize() {
-  static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  return size;
-}
-
-// Zeros [begin, end) of a private anonymous mapping: the whole host pages inside it are
-// dropped (they come back zero-filled when touched), the ends are cleared.
-void ZeroMapped(uint8_t* begin, uint8_t* end) {
-  const uintptr_t page = HostPageSize();
-  auto* first =
-      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
-  auto* last = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
-  if (first < last && madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED) == 0) {
-    std::memset(begin, 0, static_cast<size_t>(first - begin));
-    std::memset(last, 0, static_cast<size_t>(end - last));
-    return;
-  }
-  std::memset(begin, 0, static_cast<size_t>(end - begin));
-}
 
 // Stores `length` bytes of the repeated word from `out` on, `phase` naming the word's byte
 // that comes first: two bytes, then the bytes so far copied after themselves.
@@ -52,11 +22,7 @@ void FillHost(uint8_t* out, uint32_t length, uint16_t word, uint32_t phase) {
 
 }  // namespace
 
-void Memory::UnmapBytes::operator()(uint8_t* p) const {
-  munmap(p, kAddressSpaceSize);
-}
-
-Memory::Memory(VirtualClock& clock) : clock_(clock), bytes_(MapZeroedBytes()) {
+Memory::Memory(VirtualClock& clock) : clock_(clock) {
   kinds_.fill(PageKind::kRam);
 }
 
@@ -74,7 +40,7 @@ void Memory::SetKind(LinearAddress begin, uint32_t length, PageKind kind) {
 
 void Memory::StoreFilled(uint32_t page) {
   if (kinds_[page] != PageKind::kVideoFilled) return;
-  FillHost(bytes_.get() + (page << kPageShift), kPageSize, fill_words_[page], 0);
+  FillHost(bytes_ + (page << kPageShift), kPageSize, fill_words_[page], 0);
   kinds_[page] = PageKind::kVideo;
   ++layout_generation_;
 }
@@ -96,7 +62,7 @@ const uint8_t* Memory::MappedSegment(uint16_t segment) const {
        ++page) {
     if (!Direct(kinds_[page])) return nullptr;
   }
-  return bytes_.get() + base;
+  return bytes_ + base;
 }
 
 uint8_t Memory::BusReadSlow(uint32_t a) const {
@@ -126,7 +92,7 @@ uint8_t* Memory::PlainRam(uint32_t a, uint32_t length) {
   for (uint32_t page = a >> kPageShift; page <= (a + length - 1) >> kPageShift; ++page) {
     if (kinds_[page] != PageKind::kRam) return nullptr;
   }
-  return bytes_.get() + a;
+  return bytes_ + a;
 }
 
 const uint8_t* Memory::PlainReadable(uint32_t a, uint32_t length) const {
@@ -134,7 +100,7 @@ const uint8_t* Memory::PlainReadable(uint32_t a, uint32_t length) const {
   for (uint32_t page = a >> kPageShift; page <= (a + length - 1) >> kPageShift; ++page) {
     if (kinds_[page] != PageKind::kRam && kinds_[page] != PageKind::kRom) return nullptr;
   }
-  return bytes_.get() + a;
+  return bytes_ + a;
 }
 
 void Memory::Poke(LinearAddress address, uint8_t value) {
@@ -156,7 +122,7 @@ void Memory::PokeBlock(LinearAddress address, std::span<const uint8_t> in) {
   while (done < in.size()) {
     const uint32_t run =
         static_cast<uint32_t>(std::min<size_t>(kAddressSpaceSize - a, in.size() - done));
-    std::copy_n(in.data() + done, run, bytes_.get() + a);
+    std::copy_n(in.data() + done, run, bytes_ + a);
     done += run;
     a = (a + run) & kAddressMask;
   }
@@ -168,7 +134,7 @@ void Memory::PokeZeros(LinearAddress address, uint32_t length) {
   StoreFilled(a, left);
   while (left != 0) {
     const uint32_t run = std::min(kAddressSpaceSize - a, left);
-    ZeroMapped(bytes_.get() + a, bytes_.get() + a + run);
+    pages_.Zero(a, a + run);
     left -= run;
     a = (a + run) & kAddressMask;
   }
@@ -182,7 +148,7 @@ void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
     const uint32_t run = static_cast<uint32_t>(
         std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
     if (Direct(kinds_[a >> kPageShift])) {
-      std::memcpy(out.data() + done, bytes_.get() + a, run);
+      std::memcpy(out.data() + done, bytes_ + a, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) out[done + i] = PeekSlow(a + i);
     }
@@ -210,9 +176,20 @@ void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
 
 void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
   clock_.Advance(cost::kMemoryByte * out.size());
-  // Byte by byte through the bus: a device sees every read, in order.
-  for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = BusRead((address + static_cast<uint32_t>(i)).value());
+  uint32_t a = address.value();
+  size_t done = 0;
+  // Page by page: a page read from the array is one copy; any other goes byte by byte
+  // through the bus, so that a device sees every read, in order.
+  while (done < out.size()) {
+    const uint32_t run = static_cast<uint32_t>(
+        std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
+    if (Direct(kinds_[a >> kPageShift])) {
+      std::memcpy(out.data() + done, bytes_ + a, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) out[done + i] = BusReadSlow(a + i);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
   }
 }
 
@@ -229,7 +206,7 @@ void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
     if (kinds_[page] == PageKind::kDevice) {
       for (uint32_t i = 0; i < run; ++i) BusWriteSlow(a + i, in[done + i]);
     } else if (Writable(page)) {
-      std::copy_n(in.data() + done, run, bytes_.get() + a);
+      std::copy_n(in.data() + done, run, bytes_ + a);
       if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
     }
     done += run;
@@ -262,7 +239,7 @@ void Memory::FillBlock(LinearAddress address, uint32_t length, uint16_t word) {
     } else {
       StoreFilled(page);
       if (Writable(page)) {
-        FillHost(bytes_.get() + a, run, word, phase);
+        FillHost(bytes_ + a, run, word, phase);
         if (kinds_[page] == PageKind::kVideo) NoteVideoWrite(a, run);
       }
     }

@@ -12,6 +12,7 @@
 
 #include "pc/address.h"
 #include "pc/clock.h"
+#include "pc/zeroed_pages.h"
 
 namespace pc {
 
@@ -194,15 +195,11 @@ class Memory {
 
   static constexpr uint8_t kOpenBus = 0xFF;
 
-  struct UnmapBytes {
-    void operator()(uint8_t* p) const;
-  };
-
   VirtualClock& clock_;
-  // A mapping of the system's zeroed pages, page-aligned like the PC's pages: a machine
-  // pays only for the pages it uses (a short-lived PC touches a small part of its
-  // megabyte), and each of its pages is one host page.
-  std::unique_ptr<uint8_t[], UnmapBytes> bytes_;
+  // Each of the PC's pages is one host page, touched only when the machine uses it (a
+  // short-lived PC touches a small part of its megabyte).
+  ZeroedPages pages_{kAddressSpaceSize};
+  uint8_t* const bytes_ = pages_.data();
   std::array<PageKind, kPageCount> kinds_{};
   // The word each kVideoFilled page repeats, its low byte at the page's even addresses.
   std::array<uint16_t, kPageCount> fill_words_{};

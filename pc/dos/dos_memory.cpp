@@ -8,6 +8,10 @@
 namespace pc::dos {
 
 namespace {
+// Room for the blocks of a usual chain (DOS's own, the shell's, a program's, the free
+// rest), so that a walk allocates once.
+constexpr size_t kUsualChainLength = 16;
+
 FarPtr McbField(uint16_t mcb_segment, uint16_t field) {
   return FarPtr(mcb_segment, field);
 }
@@ -38,6 +42,7 @@ void MemoryArena::Initialize(uint16_t first_mcb, uint16_t top) {
 
 std::optional<std::vector<MemoryBlock>> MemoryArena::Walk() const {
   std::vector<MemoryBlock> chain;
+  chain.reserve(kUsualChainLength);
   uint32_t at = first_;
   for (;;) {
     if (at >= top_) return std::nullopt;

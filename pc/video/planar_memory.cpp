@@ -1,19 +1,6 @@
 #include "pc/video/planar_memory.h"
 
-#include <cstdlib>
-#include <new>
-
 namespace pc {
-
-uint8_t* PlanarMemory::ZeroedPlanes() {
-  auto* bytes = static_cast<uint8_t*>(std::calloc(kPlaneCount * kPlaneSize, 1));
-  if (bytes == nullptr) throw std::bad_alloc();
-  return bytes;
-}
-
-void PlanarMemory::FreeBytes::operator()(uint8_t* p) const {
-  std::free(p);
-}
 
 namespace {
 
@@ -104,14 +91,14 @@ uint8_t PlanarMemory::Combine(uint8_t data, uint8_t latch) const {
 uint8_t PlanarMemory::Read(uint32_t offset) {
   const uint32_t at = PlaneOffset(offset);
   for (int p = 0; p < kPlaneCount; ++p) {
-    latches_[static_cast<std::size_t>(p)] = bytes_[Index(p, at)];
+    latches_[static_cast<std::size_t>(p)] = pages_.data()[Index(p, at)];
   }
   if ((graphics_[graphics::kMode] & graphics::kReadMode1) != 0) return ColorCompare();
   return latches_[static_cast<std::size_t>(ReadPlane(offset))];
 }
 
 uint8_t PlanarMemory::Peek(uint32_t offset) const {
-  return bytes_[Index(ReadPlane(offset), PlaneOffset(offset))];
+  return pages_.data()[Index(ReadPlane(offset), PlaneOffset(offset))];
 }
 
 void PlanarMemory::Write(uint32_t offset, uint8_t value) {
@@ -122,7 +109,7 @@ void PlanarMemory::Write(uint32_t offset, uint8_t value) {
     // The latches go back as they were read; the bit mask and functions take no part.
     for (int p = 0; p < kPlaneCount; ++p) {
       if (((t.planes >> p) & 1) != 0) {
-        bytes_[Index(p, t.offset)] = latches_[static_cast<std::size_t>(p)];
+        pages_.data()[Index(p, t.offset)] = latches_[static_cast<std::size_t>(p)];
       }
     }
     return;
@@ -143,7 +130,8 @@ void PlanarMemory::Write(uint32_t offset, uint8_t value) {
     }
     const uint8_t latch = latches_[static_cast<std::size_t>(p)];
     data = Combine(data, latch);
-    bytes_[Index(p, t.offset)] = static_cast<uint8_t>((data & bit_mask) | (latch & ~bit_mask));
+    pages_.data()[Index(p, t.offset)] =
+        static_cast<uint8_t>((data & bit_mask) | (latch & ~bit_mask));
   }
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "pc/zeroed_pages.h"
+
 namespace pc {
 
 namespace sequencer {
@@ -71,9 +73,11 @@ class PlanarMemory {
   uint8_t Peek(uint32_t offset) const;
   void Write(uint32_t offset, uint8_t value);
 
-  uint8_t PlaneByte(int plane, uint32_t offset) const { return bytes_[Index(plane, offset)]; }
+  uint8_t PlaneByte(int plane, uint32_t offset) const {
+    return pages_.data()[Index(plane, offset)];
+  }
   void SetPlaneByte(int plane, uint32_t offset, uint8_t value) {
-    bytes_[Index(plane, offset)] = value;
+    pages_.data()[Index(plane, offset)] = value;
   }
   uint8_t latch(int plane) const { return latches_[static_cast<std::size_t>(plane)]; }
   // Latches a saved video state puts back.
@@ -109,14 +113,9 @@ class PlanarMemory {
   uint8_t ColorCompare() const;
   uint8_t Combine(uint8_t data, uint8_t latch) const;
 
-  struct FreeBytes {
-    void operator()(uint8_t* p) const;
-  };
-  static uint8_t* ZeroedPlanes();
-
-  // Plane by plane, from calloc: the system's zeroed pages, touched only when a mode uses
-  // the planes (a PC that stays in text mode never does).
-  std::unique_ptr<uint8_t[], FreeBytes> bytes_{ZeroedPlanes()};
+  // Plane by plane, in the system's zeroed pages: touched only when a mode uses the planes
+  // (a PC that stays in text mode never does).
+  ZeroedPages pages_{kPlaneCount * kPlaneSize};
   std::array<uint8_t, kPlaneCount> latches_{};
   // As for colour text: planes 0 and 1 written, odd/even addressing, memory at B8000h.
   std::array<uint8_t, sequencer::kRegisterCount> sequencer_{0x03, 0x00, 0x03, 0x00, 0x02};

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pc/address.h"
+#include "pc/zeroed_pages.h"
 
 namespace pc {
 namespace {
@@ -301,6 +304,27 @@ TEST_F(MemoryTest, FilledVideoPagesReadTheirWordThroughEveryPathUntilWritten) {
   EXPECT_EQ(mem.PeekWord(LinearAddress(0xBB800)), 0x0720);
   ASSERT_NE(mem.PlainRam(0xB8000, 0x8000), nullptr);
   EXPECT_EQ(mem.PlainRam(0xB8000, 0x8000)[0x7FFE], 0x20);
+}
+
+TEST(ZeroedPages, ABlockHandedBackComesOutZeroAgain) {
+  constexpr size_t kSize = 16 * 4096 + 100;  // a part page at the end
+  const uint8_t* first = nullptr;
+  {
+    ZeroedPages block(kSize);
+    first = block.data();
+    // Pages written whole, in part, only read, and never touched.
+    std::memset(block.data(), 0xA5, 4096);
+    block.data()[5 * 4096 + 7] = 1;
+    block.data()[kSize - 1] = 2;
+    volatile uint8_t read = block.data()[9 * 4096];
+    (void)read;
+  }
+  ZeroedPages again(kSize);
+  EXPECT_EQ(again.data(), first) << "the block kept for the next one";
+  EXPECT_EQ(std::count(again.data(), again.data() + kSize, 0), static_cast<std::ptrdiff_t>(kSize));
+  ZeroedPages other(kSize);
+  EXPECT_NE(other.data(), again.data());
+  EXPECT_EQ(std::count(other.data(), other.data() + kSize, 0), static_cast<std::ptrdiff_t>(kSize));
 }
 
 }  // namespace
