@@ -35,7 +35,7 @@ constexpr uint32_t kDisplayHeightShare = 3;
 constexpr uint8_t kFilterNone = 0;
 constexpr size_t kFilterBytes = 1;
 constexpr size_t kIdatHeader = 8;  // its length and type, before the data
-// A text screen's picture packs to a tenth of its bytes or less.
+// A text screen's picture packs to a tenth of its bytes or less; an eighth is reserved.
 constexpr size_t kExpectedRatio = 8;
 constexpr size_t kExpectedOverhead = 4096;
 
@@ -150,7 +150,9 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
   const size_t row_bytes = (static_cast<size_t>(width) + IndexedImage::kPixelsPerByte - 1) /
                            IndexedImage::kPixelsPerByte;
   // Room for a screen's file at once; pages reserved and never written are never touched.
-  out_.reserve(row_bytes * static_cast<size_t>(height) / kExpectedRatio + kExpectedOverhead);
+  out_.reserve(kSignature.size() + kChunks * kChunkFrame + kHeaderBytes +
+               palette.size() * kBytesPerColour + kAspectBytes +
+               row_bytes * static_cast<size_t>(height) / kExpectedRatio + kExpectedOverhead);
   out_.assign(kSignature.begin(), kSignature.end());
   ChunkData<kHeaderBytes> header;
   header.Put32(static_cast<uint32_t>(width));
