@@ -156,6 +156,8 @@ def main():
         sys.exit("no qview at %s (build it first, or give --qview)" % args.qview)
     ansilove = ensure_ansilove()
 
+    if args.tmp:
+        os.makedirs(args.tmp, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="qview-bench-", dir=args.tmp) as tmp:
         corpus = os.path.join(tmp, "in")
         os.mkdir(corpus)
