@@ -97,9 +97,15 @@ void Bios::InstallVectors() {
                                           static_cast<uint8_t>(start_up.segment()),
                                           static_cast<uint8_t>(start_up.segment() >> 8)};
   mem.PokeBlock(rom::kResetVector.Linear(), reset_jump);
-  for (uint16_t v = 0; v < kVectorCount; ++v) {
-    mem.WriteFarPtr(VectorAddress(v), dummy_iret_);
+  // Every vector at the dummy IRET, the table written as one block.
+  std::array<uint8_t, kVectorCount * kVectorSize> table;
+  for (size_t at = 0; at < table.size(); at += kVectorSize) {
+    table[at] = static_cast<uint8_t>(dummy_iret_.offset());
+    table[at + 1] = static_cast<uint8_t>(dummy_iret_.offset() >> 8);
+    table[at + 2] = static_cast<uint8_t>(dummy_iret_.segment());
+    table[at + 3] = static_cast<uint8_t>(dummy_iret_.segment() >> 8);
   }
+  mem.WriteBlock(VectorAddress(0), table);
   // Table pointers, not code: the fonts' come with the video BIOS.
   for (uint8_t v : {vec::kGraphicsChars, vec::kEgaFont}) {
     mem.WriteFarPtr(VectorAddress(v), FarPtr());
