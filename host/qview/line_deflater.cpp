@@ -22,8 +22,6 @@ namespace {
 
 constexpr size_t kMinMatch = 3;
 constexpr size_t kMaxMatch = 258;
-// A match shorter than this is given up for a longer one starting a byte later.
-constexpr size_t kLazyBelow = 64;
 constexpr int kMaxCodeBits = 15;       // literal/length and distance codes
 constexpr int kMaxCodeLengthBits = 7;  // the code that codes their lengths
 constexpr size_t kEndOfBlock = 256;
@@ -425,16 +423,9 @@ void LineDeflater::CommitLine() {
     EmitLiterals(line + i, next - i);
     i = next;
     if (i == n) break;
-    Match m = FindMatch(i);
-    // One byte later may start a longer match: then this one is a literal.
-    while (m.length < kLazyBelow && i + 1 < n &&
-           (starts_[(i + 1) / kWordBits] >> ((i + 1) % kWordBits) & 1) != 0) {
-      const Match later = FindMatch(i + 1);
-      if (later.length <= m.length) break;
-      EmitLiterals(line + i, 1);
-      ++i;
-      m = later;
-    }
+    // Greedy: the longest match here is taken. Looking a byte further for a longer one
+    // saved under 1 % of a screen's file for a tenth more instructions.
+    const Match m = FindMatch(i);
     pending_length_ = m.length;
     pending_slot_ = m.slot;
     i += m.length;

@@ -65,6 +65,10 @@ inline uint64_t DotsOf(const ScreenRaster::CellRow& cell, int y, uint8_t last_li
   const uint64_t ninth = cell.ninth_mask | (underline & kNinthDot);
   return cell.bg_nibbles ^ (cell.diff_nibbles & kDotMasks[cell.bits[y] | underline] & ninth);
 }
+// The same on a line no underline shows on.
+inline uint64_t DotsOf(const ScreenRaster::CellRow& cell, int y) {
+  return cell.bg_nibbles ^ (cell.diff_nibbles & kDotMasks[cell.bits[y]] & cell.ninth_mask);
+}
 
 // A line of a pixel per byte into the image's two pixels per byte; with `widen` 2 every
 // pixel fills a whole byte (the two halves of a doubled dot).
@@ -130,7 +134,13 @@ uint64_t ScreenRaster::GlyphRepeats(size_t glyph) {
 
 void ScreenRaster::LoadTextRow(int row) {
   uint64_t repeats = ~kKnown;
+  bool underlined = false;
   for (int col = 0; col < screen_.cols; ++col) {
+    // A cell like the one before it (blanks, line characters) draws the same.
+    if (col > 0 && screen_.Cell(row, col) == screen_.Cell(row, col - 1)) {
+      row_cells_[static_cast<size_t>(col)] = row_cells_[static_cast<size_t>(col - 1)];
+      continue;
+    }
     const uint8_t c = screen_.Char(row, col);
     const render::CellLook look =
         render::LookOf(screen_.Attr(row, col), screen_.monochrome, screen_.blink_enabled);
@@ -146,21 +156,35 @@ void ScreenRaster::LoadTextRow(int row) {
         cells_.line_graphics && c >= kFirstLineCharacter && c <= kLastLineCharacter ? 1 : 0;
     cell.ninth_mask = cell.ninth_repeats != 0 ? ~uint64_t{0} : ~kNinthDot;
     if (whole_rows_ && look.glyph_visible && glyph) repeats &= GlyphRepeats(*glyph);
-    if (look.style.underline) repeats &= ~(uint64_t{1} << (font_.height() - 1));
+    if (look.style.underline) {
+      repeats &= ~(uint64_t{1} << (font_.height() - 1));
+      underlined = true;
+    }
   }
   text_row_ = row;
+  underlined_ = underlined;
   repeats_ = whole_rows_ ? repeats : 0;
 }
 
 // One scan line of cells of an 8-wide font, eight or nine dots each, straight into the
 // image's packing: a whole glyph row at a time.
 void ScreenRaster::DrawEightWideLine(int y, bool last_line) {
-  const uint8_t last = last_line ? kAllDots : 0;
+  if (last_line && underlined_) {
+    const auto dots = [y](const CellRow& cell) { return DotsOf(cell, y, kAllDots); };
+    DrawCells(dots);
+  } else {
+    const auto dots = [y](const CellRow& cell) { return DotsOf(cell, y); };
+    DrawCells(dots);
+  }
+}
+
+template <typename Dots>
+void ScreenRaster::DrawCells(const Dots& dots) {
   uint8_t* out = line_.data();
   const size_t n = row_cells_.size();
   if (cw_ == kByteWidth) {
     for (const CellRow& cell : row_cells_) {
-      StoreBigEndian(out, static_cast<uint32_t>(DotsOf(cell, y, last) >> kNibbleBits));
+      StoreBigEndian(out, static_cast<uint32_t>(dots(cell) >> kNibbleBits));
       out += sizeof(uint32_t);
     }
     return;
@@ -170,14 +194,14 @@ void ScreenRaster::DrawEightWideLine(int y, bool last_line) {
   constexpr int kLastByteShift = 8;
   size_t i = 0;
   for (; i + 1 < n; i += 2) {
-    const uint64_t a = DotsOf(row_cells_[i], y, last);
-    const uint64_t b = DotsOf(row_cells_[i + 1], y, last);
+    const uint64_t a = dots(row_cells_[i]);
+    const uint64_t b = dots(row_cells_[i + 1]);
     StoreBigEndian64(out, a << kSecondCellShift | b >> kLastByteShift);
     out[8] = static_cast<uint8_t>(b);
     out += 9;
   }
   if (i < n) {
-    const uint64_t a = DotsOf(row_cells_[i], y, last);
+    const uint64_t a = dots(row_cells_[i]);
     StoreBigEndian(out, static_cast<uint32_t>(a >> kNibbleBits));
     out[4] = static_cast<uint8_t>((a & kNinthDot) << kNibbleBits);
   }

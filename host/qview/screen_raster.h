@@ -102,6 +102,9 @@ class ScreenRaster {
   // Scan line y of the current text row's cells into line_: packed, a whole glyph row at a
   // time, or a pixel per byte and a dot at a time for any font and cell width.
   void DrawEightWideLine(int y, bool last_line);
+  // The cells' dots, as dots(cell) gives them, packed into line_.
+  template <typename Dots>
+  void DrawCells(const Dots& dots);
   void DrawAnyWidthLine(int y, bool last_line);
 
   const DisplayedScreen& screen_;
@@ -117,7 +120,8 @@ class ScreenRaster {
   // On the fast path: bit y set when the text row's scan line y is its line y - 1 again
   // in every cell (blank glyph lines, vertical strokes), so that it need not be drawn.
   uint64_t repeats_ = 0;
-  int drawn_ = -1;  // the scan line line_ holds
+  bool underlined_ = false;  // a cell of the text row is underlined
+  int drawn_ = -1;           // the scan line line_ holds
   // Each glyph's own repeated rows, bit 0 set once known.
   std::vector<uint64_t> glyph_repeats_;
   std::vector<CellRow> row_cells_;
