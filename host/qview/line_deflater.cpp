@@ -205,6 +205,7 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   }
   if (!tokens_) tokens_.reset(new uint16_t[kBlockTokens]);
   line_start_ = 0;
+  summed_ = 0;
   pending_length_ = 0;
   adler_ = 1;
   token_count_ = 0;
@@ -373,7 +374,6 @@ void LineDeflater::CommitLine() {
   const size_t start = line_start_;
   const size_t n = line_bytes_;
   const uint8_t* const line = buf + start;
-  adler_ = libdeflate_adler32(adler_, line, n);
   // A line that runs on the open match, or repeats the one above, is one long match.
   if (pending_length_ != 0 && std::memcmp(line, line - distances_[pending_slot_], n) == 0) {
     pending_length_ += n;
@@ -437,11 +437,18 @@ void LineDeflater::CommitLine() {
 void LineDeflater::NextLineStart() {
   line_start_ += line_bytes_;
   if (line_start_ + line_bytes_ > history_capacity_) {
-    // The history the distances reach into, down to the front.
+    // The history the distances reach into, down to the front, once its lines are summed.
+    SumLines();
     uint8_t* const buf = history_.get();
     std::memmove(buf, buf + line_start_ - keep_, keep_);
     line_start_ = keep_;
+    summed_ = keep_;
   }
+}
+
+void LineDeflater::SumLines() {
+  adler_ = libdeflate_adler32(adler_, history_.get() + summed_, line_start_ - summed_);
+  summed_ = line_start_;
 }
 
 void LineDeflater::WriteBlock(bool final) {
@@ -531,6 +538,7 @@ void LineDeflater::WriteBlock(bool final) {
 void LineDeflater::Finish() {
   if (!bits_) return;
   if (pending_length_ != 0) ClosePending(history_.get() + line_start_);
+  SumLines();
   WriteBlock(true);
   BitWriter& bits = *bits_;
   bits.AlignToByte();

@@ -66,6 +66,9 @@ class LineDeflater {
   [[gnu::always_inline]] Match FindMatch(size_t i) const;
   void MarkEqualBytes(const uint8_t* line, size_t before, size_t d, uint64_t* eq) const;
   void NextLineStart();
+  // Adds the committed lines not yet in the checksum: many lines at a time, where the
+  // checksum runs several times faster than over one line.
+  void SumLines();
   void EmitMatch(size_t length, size_t slot);
   // The open match, ending just before end, in pieces deflate can code.
   void ClosePending(const uint8_t* end);
@@ -94,6 +97,7 @@ class LineDeflater {
   size_t pending_length_ = 0;
   size_t pending_slot_ = 0;
   uint32_t adler_ = 1;
+  size_t summed_ = 0;  // the history before this offset is in adler_
   // A literal byte below 256, else (slot + 1) << 8 | (length - 3).
   std::unique_ptr<uint16_t[]> tokens_;
   size_t token_count_ = 0;
