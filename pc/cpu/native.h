@@ -43,6 +43,9 @@ struct NativeRoutine {
 
 class NativeTable {
  public:
+  // Room for the routines a booted PC with a program running usually has, so that binding
+  // them grows the index once rather than step by step.
+  NativeTable() { by_index_.reserve(kUsualRoutineCount); }
   // Reuses the slot of a released routine when there is one, so that programs can be
   // loaded and ended without limit.
   uint16_t Add(std::string name, NativeFn fn, LinearAddress at = LinearAddress());
@@ -61,6 +64,7 @@ class NativeTable {
   void Release(uint16_t index);
 
  private:
+  static constexpr size_t kUsualRoutineCount = 128;
   // A deque keeps every routine at its place while others are added, so a routine that
   // binds new ones (a program being loaded from inside a DOS call) is never moved under
   // its own feet.
