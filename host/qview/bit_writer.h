@@ -22,6 +22,14 @@ class BitWriter {
     count_ += n;
     if (count_ >= kSpillBits) Spill();
   }
+  // For a run of PutReserved: room for n more bytes and a spill's store past them.
+  void ReserveRun(size_t n) { Reserve(n + sizeof(uint32_t)); }
+  // As Put, into the room ReserveRun made: no bounds check at a spill.
+  void PutReserved(uint64_t value, int n) {
+    pending_ |= value << count_;
+    count_ += n;
+    if (count_ >= kSpillBits) Store();
+  }
   // Zero bits up to the next byte boundary, and every pending byte into the buffer.
   void AlignToByte() {
     while (count_ > 0) {
@@ -50,6 +58,9 @@ class BitWriter {
   }
   void Spill() {
     Reserve(sizeof(uint32_t));
+    Store();
+  }
+  void Store() {
     uint32_t word = static_cast<uint32_t>(pending_);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
     std::memcpy(out_->data() + pos_, &word, sizeof word);
