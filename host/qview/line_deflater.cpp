@@ -216,23 +216,33 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   bits_->Put(kZlibFlags, kByteBits);
 }
 
-void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
+// The calls below are inlined where the common case is a few instructions (a run within
+// the block, a match of deflate's lengths): their calls cost as much as their work.
+inline void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
+  if (count > kBlockTokens - token_count_) {
+    EmitLiteralsAcrossBlocks(bytes, count);
+    return;
+  }
+  uint16_t* const tokens = tokens_.get() + token_count_;
+  uint32_t* const frequencies = literal_frequencies_.data();
+  for (size_t k = 0; k < count; ++k) {
+    tokens[k] = bytes[k];
+    ++frequencies[bytes[k]];
+  }
+  token_count_ += count;
+}
+
+void LineDeflater::EmitLiteralsAcrossBlocks(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     if (token_count_ == kBlockTokens) WriteBlock(false);
     const size_t n = std::min(count, kBlockTokens - token_count_);
-    uint16_t* const tokens = tokens_.get() + token_count_;
-    uint32_t* const frequencies = literal_frequencies_.data();
-    for (size_t k = 0; k < n; ++k) {
-      tokens[k] = bytes[k];
-      ++frequencies[bytes[k]];
-    }
-    token_count_ += n;
+    EmitLiterals(bytes, n);
     bytes += n;
     count -= n;
   }
 }
 
-void LineDeflater::EmitMatch(size_t length, size_t slot) {
+inline void LineDeflater::EmitMatch(size_t length, size_t slot) {
   if (token_count_ == kBlockTokens) WriteBlock(false);
   tokens_[token_count_++] =
       static_cast<uint16_t>((slot + 1) << kTokenSlotShift | (length - kMinMatch));
@@ -240,9 +250,17 @@ void LineDeflater::EmitMatch(size_t length, size_t slot) {
   ++distance_frequencies_[distance_symbols_[slot]];
 }
 
-void LineDeflater::ClosePending(const uint8_t* end) {
-  size_t length = pending_length_;
+inline void LineDeflater::ClosePending(const uint8_t* end) {
+  const size_t length = pending_length_;
   pending_length_ = 0;
+  if (length >= kMinMatch && length <= kMaxMatch) {
+    EmitMatch(length, pending_slot_);
+    return;
+  }
+  ClosePendingInPieces(end, length);
+}
+
+void LineDeflater::ClosePendingInPieces(const uint8_t* end, size_t length) {
   if (length < kMinMatch) {
     // Begun at a line's end in the hope the next would go on with it.
     EmitLiterals(end - length, length);
