@@ -4,6 +4,7 @@
 // otherwise be any object's, its own fields included); copied back after.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +23,13 @@ class BitWriter {
     count_ += n;
     if (count_ >= kSpillBits) Spill();
   }
-  // For a run of PutReserved: room for n more bytes and a spill's store past them.
-  void ReserveRun(size_t n) { Reserve(n + sizeof(uint32_t)); }
+  // For a run of PutReserved: room for n more bytes and a spill's store past them. Grown
+  // a step at a time as Put grows it, so no page is zero-filled further ahead.
+  void ReserveRun(size_t n) {
+    if (out_->size() < pos_ + n + sizeof(uint32_t)) {
+      out_->resize(pos_ + std::max(n + sizeof(uint32_t), kGrowStep));
+    }
+  }
   // As Put, into the room ReserveRun made: no bounds check at a spill.
   void PutReserved(uint64_t value, int n) {
     pending_ |= value << count_;

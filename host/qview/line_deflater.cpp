@@ -28,6 +28,10 @@ constexpr size_t kEndOfBlock = 256;
 constexpr size_t kFirstLengthSymbol = 257;
 constexpr int kTokenSlotShift = 8;
 constexpr uint16_t kTokenLengthMask = 0xFF;
+// A token codes into 48 bits at most (15 + 5 of length, 15 + 13 of distance); room for a
+// run of them is made at once, a small one: the buffer grows as it would a spill at a time.
+constexpr size_t kMaxTokenBytes = 6;
+constexpr size_t kRunTokens = 64;
 // The history buffer holds about this much, so that it is shifted down once every few
 // lines.
 constexpr size_t kHistoryTarget = 8192;
@@ -515,28 +519,11 @@ void LineDeflater::WriteBlock(bool final) {
   std::array<uint16_t, kDistanceSymbols> distance_codes{};
   BuildCanonicalCodes(literal_lengths, literal_codes);
   BuildCanonicalCodes(distance_lengths, distance_codes);
-  // Each symbol's code as one field, each length's code and extra bits, and each
-  // distance's: a token is one or two table loads.
+  // Each length's code and extra bits as one field, and each distance's.
   struct Field {
     uint32_t bits;
     uint8_t count;
   };
-  std::array<Field, kEndOfBlock> literal_fields{};
-  // The block's size in bits, exactly, so the room for it is made once.
-  uint64_t block_bits = 0;
-  for (size_t t = 0; t < kEndOfBlock; ++t) {
-    literal_fields[t] = {literal_codes[t], literal_lengths[t]};
-    block_bits += uint64_t{literal_frequencies_[t]} * literal_lengths[t];
-  }
-  for (size_t i = 0; i < kLengthBase.size(); ++i) {
-    const size_t symbol = kFirstLengthSymbol + i;
-    block_bits +=
-        uint64_t{literal_frequencies_[symbol]} * (literal_lengths[symbol] + kLengthExtra[i]);
-  }
-  for (size_t symbol = 0; symbol < kDistanceSymbols; ++symbol) {
-    block_bits += uint64_t{distance_frequencies_[symbol]} *
-                  static_cast<uint64_t>(distance_lengths[symbol] + DistanceExtraBits(symbol));
-  }
   std::array<Field, kMaxMatch + 1 - kMinMatch> length_fields{};
   for (size_t i = 0; i < length_fields.size(); ++i) {
     const LengthCode c = kLengthCodes[i];
@@ -552,21 +539,24 @@ void LineDeflater::WriteBlock(bool final) {
         distance_codes[symbol] | extra << distance_lengths[symbol],
         static_cast<uint8_t>(distance_lengths[symbol] + DistanceExtraBits(symbol))};
   }
-  // The tokens without a bounds check at each spill.
-  bits.ReserveRun(block_bits / kByteBits + 1);
+  // The tokens in runs with room made before each, without a bounds check at each spill.
   // (Locals: the bytes stored could otherwise be this object's fields, reloaded each time.)
   const uint16_t* const tokens = tokens_.get();
   const size_t token_count = token_count_;
-  for (size_t i = 0; i < token_count; ++i) {
-    const uint16_t t = tokens[i];
-    if (t < kEndOfBlock) {
-      bits.PutReserved(literal_fields[t].bits, literal_fields[t].count);
-      continue;
+  for (size_t run = 0; run < token_count; run += kRunTokens) {
+    bits.ReserveRun(kRunTokens * kMaxTokenBytes);
+    const size_t run_end = std::min(token_count, run + kRunTokens);
+    for (size_t i = run; i < run_end; ++i) {
+      const uint16_t t = tokens[i];
+      if (t < kEndOfBlock) {
+        bits.PutReserved(literal_codes[t], literal_lengths[t]);
+        continue;
+      }
+      const Field length = length_fields[t & kTokenLengthMask];
+      const Field distance = distance_fields[(t >> kTokenSlotShift) - 1];
+      bits.PutReserved(length.bits, length.count);
+      bits.PutReserved(distance.bits, distance.count);
     }
-    const Field length = length_fields[t & kTokenLengthMask];
-    const Field distance = distance_fields[(t >> kTokenSlotShift) - 1];
-    bits.PutReserved(length.bits, length.count);
-    bits.PutReserved(distance.bits, distance.count);
   }
   bits.Put(literal_codes[kEndOfBlock], literal_lengths[kEndOfBlock]);
   *bits_ = bits;
