@@ -96,19 +96,7 @@ void Cpu::OutWord(uint16_t port, uint16_t value) {
   Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
-namespace {
-// Keeps the nesting count right when an exception unwinds a nested call.
-class NestingGuard {
- public:
-  explicit NestingGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~NestingGuard() { --depth_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  int& depth_;
-};
-}  // namespace
+namespace {}  // namespace
 
 // stack_change: how SP ends up relative to its value before the call (negative: words the
 // callee leaves, positive: parameter bytes it releases).
@@ -126,10 +114,9 @@ void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_c
   Push(kReturnStub.offset());
   if (as_interrupt) r.SetFlag(flag::kInterrupt | flag::kTrap, false);
   JumpFar(target);
-  {
-    NestingGuard guard(depth_);
-    RunUntilReturn(ss, static_cast<uint16_t>(sp + stack_change));
-  }
+  // No cleanup of its own here: the run's guard also undoes the nesting, so an exception
+  // thrown through this frame has one landing pad fewer to stop at.
+  RunNested(ss, static_cast<uint16_t>(sp + stack_change), 1);
   r.cs = saved_cs;
   r.ip = saved_ip;
 }
@@ -203,17 +190,27 @@ void Cpu::WaitUntil(PitTicks when) {
 }
 
 namespace {
-// Keeps the state of an outer RunUntilReturn while an inner one runs, exceptions included.
+// Keeps the state of an outer run (and the nesting count) while an inner one runs,
+// exceptions included.
 class ExpectedReturn {
  public:
-  ExpectedReturn(uint16_t& ss, uint16_t& sp, bool& returned, uint16_t new_ss, uint16_t new_sp)
-      : ss_(ss), sp_(sp), returned_(returned), saved_ss_(ss), saved_sp_(sp) {
+  ExpectedReturn(uint16_t& ss, uint16_t& sp, bool& returned, int& depth, uint16_t new_ss,
+                 uint16_t new_sp, int depth_step)
+      : ss_(ss),
+        sp_(sp),
+        returned_(returned),
+        depth_(depth),
+        saved_ss_(ss),
+        saved_sp_(sp),
+        saved_depth_(depth) {
     ss_ = new_ss;
     sp_ = new_sp;
+    depth_ += depth_step;
   }
   ~ExpectedReturn() {
     ss_ = saved_ss_;
     sp_ = saved_sp_;
+    depth_ = saved_depth_;
     returned_ = false;
   }
   ExpectedReturn(const ExpectedReturn&) = delete;
@@ -223,7 +220,9 @@ class ExpectedReturn {
   uint16_t& ss_;
   uint16_t& sp_;
   bool& returned_;
+  int& depth_;
   uint16_t saved_ss_, saved_sp_;
+  int saved_depth_;
 };
 }  // namespace
 
@@ -232,8 +231,8 @@ PC_CPU_INLINE void Cpu::BetweenInstructions() {
   if (intr_ && !(hold_ & kHoldInterrupts) && r.interrupts_enabled()) TakeHardwareInterrupt();
 }
 
-void Cpu::RunUntilReturn(uint16_t ss, uint16_t sp) {
-  ExpectedReturn expected(expect_ss_, expect_sp_, returned_, ss, sp);
+void Cpu::RunNested(uint16_t ss, uint16_t sp, int depth_step) {
+  ExpectedReturn expected(expect_ss_, expect_sp_, returned_, depth_, ss, sp, depth_step);
   while (!returned_) {
     BetweenInstructions();
     if (halted_) {

@@ -81,7 +81,7 @@ class Cpu {
   int nesting_depth() const { return depth_; }
 
   // Runs instructions until control reaches the return stub with SS:SP as given.
-  void RunUntilReturn(uint16_t ss, uint16_t sp);
+  void RunUntilReturn(uint16_t ss, uint16_t sp) { RunNested(ss, sp, 0); }
 
   // Executes the one instruction at CS:IP, prefixes and all repetitions included, without
   // looking at interrupts first; a trap or division error enters its handler as on the
@@ -162,6 +162,8 @@ class Cpu {
 
   void ExecuteNative();
   void CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_change);
+  // RunUntilReturn with the nesting count raised by depth_step for as long as it runs.
+  void RunNested(uint16_t ss, uint16_t sp, int depth_step);
   void DeliverInterruptNested();
   [[noreturn]] void NoCode(const char* what);
 

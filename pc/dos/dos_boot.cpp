@@ -19,14 +19,19 @@ void Dos::OnRestart() {
 
 NativeFn MakeDosBoot(DosConfig config) {
   return [config = std::move(config)](Machine& m) {
-    // After a restart the clock goes on from where the DOS before left it.
-    DosConfig this_boot = config;
-    if (const Dos* before = Dos::Of(m); before && before->time_at_restart()) {
-      this_boot.start_time = before->time_at_restart();
-    }
-    auto owned = std::make_unique<Dos>(m, std::move(this_boot));
-    Dos& dos = *owned;
-    m.set_operating_system(std::move(owned));
+    // Built in a scope of its own: nothing of this frame is left to clean up while DOS
+    // runs, so the exceptions that end its programs pass it without stopping.
+    Dos& dos = [&]() -> Dos& {
+      // After a restart the clock goes on from where the DOS before left it.
+      DosConfig this_boot = config;
+      if (const Dos* before = Dos::Of(m); before && before->time_at_restart()) {
+        this_boot.start_time = before->time_at_restart();
+      }
+      auto owned = std::make_unique<Dos>(m, std::move(this_boot));
+      Dos& made = *owned;
+      m.set_operating_system(std::move(owned));
+      return made;
+    }();
     dos.Install();
     dos.CreateRootProcess();
     if (!dos.config().shell.empty()) dos.Execute(dos.config().shell, "");
