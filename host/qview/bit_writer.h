@@ -4,6 +4,7 @@
 // otherwise be any object's, its own fields included); copied back after.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,19 @@ class BitWriter {
     pending_ |= value << count_;
     count_ += n;
     if (count_ >= kSpillBits) Spill();
+  }
+  // For a run of PutReserved: room for n more bytes and a spill's store past them. Grown
+  // a step at a time as Put grows it, so no page is zero-filled further ahead.
+  void ReserveRun(size_t n) {
+    if (out_->size() < pos_ + n + sizeof(uint32_t)) {
+      out_->resize(pos_ + std::max(n + sizeof(uint32_t), kGrowStep));
+    }
+  }
+  // As Put, into the room ReserveRun made: no bounds check at a spill.
+  void PutReserved(uint64_t value, int n) {
+    pending_ |= value << count_;
+    count_ += n;
+    if (count_ >= kSpillBits) Store();
   }
   // Zero bits up to the next byte boundary, and every pending byte into the buffer.
   void AlignToByte() {
@@ -50,6 +64,9 @@ class BitWriter {
   }
   void Spill() {
     Reserve(sizeof(uint32_t));
+    Store();
+  }
+  void Store() {
     uint32_t word = static_cast<uint32_t>(pending_);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
     std::memcpy(out_->data() + pos_, &word, sizeof word);

@@ -28,6 +28,10 @@ constexpr size_t kEndOfBlock = 256;
 constexpr size_t kFirstLengthSymbol = 257;
 constexpr int kTokenSlotShift = 8;
 constexpr uint16_t kTokenLengthMask = 0xFF;
+// A token codes into 48 bits at most (15 + 5 of length, 15 + 13 of distance); room for a
+// run of them is made at once, a small one: the buffer grows as it would a spill at a time.
+constexpr size_t kMaxTokenBytes = 6;
+constexpr size_t kRunTokens = 64;
 // The history buffer holds about this much, so that it is shifted down once every few
 // lines.
 constexpr size_t kHistoryTarget = 8192;
@@ -216,23 +220,33 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   bits_->Put(kZlibFlags, kByteBits);
 }
 
-void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
+// The calls below are inlined where the common case is a few instructions (a run within
+// the block, a match of deflate's lengths): their calls cost as much as their work.
+inline void LineDeflater::EmitLiterals(const uint8_t* bytes, size_t count) {
+  if (count > kBlockTokens - token_count_) {
+    EmitLiteralsAcrossBlocks(bytes, count);
+    return;
+  }
+  uint16_t* const tokens = tokens_.get() + token_count_;
+  uint32_t* const frequencies = literal_frequencies_.data();
+  for (size_t k = 0; k < count; ++k) {
+    tokens[k] = bytes[k];
+    ++frequencies[bytes[k]];
+  }
+  token_count_ += count;
+}
+
+void LineDeflater::EmitLiteralsAcrossBlocks(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     if (token_count_ == kBlockTokens) WriteBlock(false);
     const size_t n = std::min(count, kBlockTokens - token_count_);
-    uint16_t* const tokens = tokens_.get() + token_count_;
-    uint32_t* const frequencies = literal_frequencies_.data();
-    for (size_t k = 0; k < n; ++k) {
-      tokens[k] = bytes[k];
-      ++frequencies[bytes[k]];
-    }
-    token_count_ += n;
+    EmitLiterals(bytes, n);
     bytes += n;
     count -= n;
   }
 }
 
-void LineDeflater::EmitMatch(size_t length, size_t slot) {
+inline void LineDeflater::EmitMatch(size_t length, size_t slot) {
   if (token_count_ == kBlockTokens) WriteBlock(false);
   tokens_[token_count_++] =
       static_cast<uint16_t>((slot + 1) << kTokenSlotShift | (length - kMinMatch));
@@ -240,9 +254,17 @@ void LineDeflater::EmitMatch(size_t length, size_t slot) {
   ++distance_frequencies_[distance_symbols_[slot]];
 }
 
-void LineDeflater::ClosePending(const uint8_t* end) {
-  size_t length = pending_length_;
+inline void LineDeflater::ClosePending(const uint8_t* end) {
+  const size_t length = pending_length_;
   pending_length_ = 0;
+  if (length >= kMinMatch && length <= kMaxMatch) {
+    EmitMatch(length, pending_slot_);
+    return;
+  }
+  ClosePendingInPieces(end, length);
+}
+
+void LineDeflater::ClosePendingInPieces(const uint8_t* end, size_t length) {
   if (length < kMinMatch) {
     // Begun at a line's end in the hope the next would go on with it.
     EmitLiterals(end - length, length);
@@ -517,16 +539,24 @@ void LineDeflater::WriteBlock(bool final) {
         distance_codes[symbol] | extra << distance_lengths[symbol],
         static_cast<uint8_t>(distance_lengths[symbol] + DistanceExtraBits(symbol))};
   }
-  for (size_t i = 0; i < token_count_; ++i) {
-    const uint16_t t = tokens_[i];
-    if (t < kEndOfBlock) {
-      bits.Put(literal_codes[t], literal_lengths[t]);
-      continue;
+  // The tokens in runs with room made before each, without a bounds check at each spill.
+  // (Locals: the bytes stored could otherwise be this object's fields, reloaded each time.)
+  const uint16_t* const tokens = tokens_.get();
+  const size_t token_count = token_count_;
+  for (size_t run = 0; run < token_count; run += kRunTokens) {
+    bits.ReserveRun(kRunTokens * kMaxTokenBytes);
+    const size_t run_end = std::min(token_count, run + kRunTokens);
+    for (size_t i = run; i < run_end; ++i) {
+      const uint16_t t = tokens[i];
+      if (t < kEndOfBlock) {
+        bits.PutReserved(literal_codes[t], literal_lengths[t]);
+        continue;
+      }
+      const Field length = length_fields[t & kTokenLengthMask];
+      const Field distance = distance_fields[(t >> kTokenSlotShift) - 1];
+      bits.PutReserved(length.bits, length.count);
+      bits.PutReserved(distance.bits, distance.count);
     }
-    const Field& length = length_fields[t & kTokenLengthMask];
-    const Field& distance = distance_fields[(t >> kTokenSlotShift) - 1];
-    bits.Put(length.bits, length.count);
-    bits.Put(distance.bits, distance.count);
   }
   bits.Put(literal_codes[kEndOfBlock], literal_lengths[kEndOfBlock]);
   *bits_ = bits;

@@ -58,6 +58,7 @@ class LineDeflater {
   static constexpr size_t kDistanceSymbols = 30;
 
   void EmitLiterals(const uint8_t* bytes, size_t count);
+  [[gnu::noinline]] void EmitLiteralsAcrossBlocks(const uint8_t* bytes, size_t count);
   struct Match {
     size_t length = 0;
     size_t slot = 0;
@@ -72,6 +73,7 @@ class LineDeflater {
   void EmitMatch(size_t length, size_t slot);
   // The open match, ending just before end, in pieces deflate can code.
   void ClosePending(const uint8_t* end);
+  [[gnu::noinline]] void ClosePendingInPieces(const uint8_t* end, size_t length);
   void WriteBlock(bool final);
 
   size_t line_bytes_ = 0;

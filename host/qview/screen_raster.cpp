@@ -61,13 +61,14 @@ void StoreBigEndian64(uint8_t* out, uint64_t value) {
 // nibble of 36 bits; an 8-dot cell uses the top eight.
 inline uint64_t DotsOf(const ScreenRaster::CellRow& cell, int y, uint8_t last_line) {
   // The MDA draws its underline on the cell's last scan line, across the whole cell.
+  // Its ninth dot too: the difference of the ninth pixel (fg ^ bg, a nibble) added back.
   const uint8_t underline = cell.underline & last_line;
-  const uint64_t ninth = cell.ninth_mask | (underline & kNinthDot);
-  return cell.bg_nibbles ^ (cell.diff_nibbles & kDotMasks[cell.bits[y] | underline] & ninth);
+  const uint64_t diff = cell.diff_nibbles | (underline & (cell.fg ^ cell.bg));
+  return cell.bg_nibbles ^ (diff & kDotMasks[cell.bits[y] | underline]);
 }
 // The same on a line no underline shows on.
 inline uint64_t DotsOf(const ScreenRaster::CellRow& cell, int y) {
-  return cell.bg_nibbles ^ (cell.diff_nibbles & kDotMasks[cell.bits[y]] & cell.ninth_mask);
+  return cell.bg_nibbles ^ (cell.diff_nibbles & kDotMasks[cell.bits[y]]);
 }
 
 // A line of a pixel per byte into the image's two pixels per byte; with `widen` 2 every
@@ -150,11 +151,12 @@ void ScreenRaster::LoadTextRow(int row) {
     cell.fg = look.style.fg;
     cell.bg = look.style.bg;
     cell.bg_nibbles = cell.bg * kEveryNibble;
-    cell.diff_nibbles = (cell.fg ^ cell.bg) * kEveryNibble;
     cell.underline = look.style.underline ? kAllDots : 0;
     cell.ninth_repeats =
         cells_.line_graphics && c >= kFirstLineCharacter && c <= kLastLineCharacter ? 1 : 0;
-    cell.ninth_mask = cell.ninth_repeats != 0 ? ~uint64_t{0} : ~kNinthDot;
+    // The ninth dot's mask folded in once here rather than at every scan line.
+    cell.diff_nibbles =
+        (cell.fg ^ cell.bg) * kEveryNibble & (cell.ninth_repeats != 0 ? ~uint64_t{0} : ~kNinthDot);
     if (whole_rows_ && look.glyph_visible && glyph) repeats &= GlyphRepeats(*glyph);
     if (look.style.underline) {
       repeats &= ~(uint64_t{1} << (font_.height() - 1));
@@ -180,11 +182,14 @@ void ScreenRaster::DrawEightWideLine(int y, bool last_line) {
 
 template <typename Dots>
 void ScreenRaster::DrawCells(const Dots& dots) {
+  // Locals: a byte stored into the line could otherwise be the vectors' own pointers,
+  // reloaded at every cell.
   uint8_t* out = line_.data();
+  const CellRow* const cells = row_cells_.data();
   const size_t n = row_cells_.size();
   if (cw_ == kByteWidth) {
-    for (const CellRow& cell : row_cells_) {
-      StoreBigEndian(out, static_cast<uint32_t>(dots(cell) >> kNibbleBits));
+    for (size_t i = 0; i < n; ++i) {
+      StoreBigEndian(out, static_cast<uint32_t>(dots(cells[i]) >> kNibbleBits));
       out += sizeof(uint32_t);
     }
     return;
@@ -194,14 +199,14 @@ void ScreenRaster::DrawCells(const Dots& dots) {
   constexpr int kLastByteShift = 8;
   size_t i = 0;
   for (; i + 1 < n; i += 2) {
-    const uint64_t a = dots(row_cells_[i]);
-    const uint64_t b = dots(row_cells_[i + 1]);
+    const uint64_t a = dots(cells[i]);
+    const uint64_t b = dots(cells[i + 1]);
     StoreBigEndian64(out, a << kSecondCellShift | b >> kLastByteShift);
     out[8] = static_cast<uint8_t>(b);
     out += 9;
   }
   if (i < n) {
-    const uint64_t a = dots(row_cells_[i]);
+    const uint64_t a = dots(cells[i]);
     StoreBigEndian(out, static_cast<uint32_t>(a >> kNibbleBits));
     out[4] = static_cast<uint8_t>((a & kNinthDot) << kNibbleBits);
   }

@@ -88,8 +88,9 @@ class ScreenRaster {
   struct CellRow {
     const uint8_t* bits = nullptr;  // the glyph's rows, a blank glyph's when nothing shows
     uint64_t bg_nibbles = 0;        // the background for nine pixels at once
-    uint64_t diff_nibbles = 0;      // the foreground's bits that differ from it
-    uint64_t ninth_mask = 0;        // clears the ninth pixel's dot, unless it repeats the eighth
+    // The foreground's bits that differ from it; the ninth pixel's only when it repeats
+    // the eighth.
+    uint64_t diff_nibbles = 0;
     uint8_t fg = 0;
     uint8_t bg = 0;
     uint8_t underline = 0;      // FFh when the last scan line is lit across (the MDA's)
