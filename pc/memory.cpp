@@ -20,6 +20,27 @@ void FillHost(uint8_t* out, uint32_t length, uint16_t word, uint32_t phase) {
   }
 }
 
+// Copies the bytes from linear address a on into out, page by page: a page `direct` says is
+// read from the array is one copy from `bytes`; any other goes byte by byte through `slow`,
+// in order (so that a device sees every read).
+template <typename IsDirect, typename SlowRead>
+void CopyPages(uint32_t a, std::span<uint8_t> out, const uint8_t* bytes, IsDirect direct,
+               SlowRead slow) {
+  constexpr uint32_t kPageBytes = Memory::kPageSize;
+  size_t done = 0;
+  while (done < out.size()) {
+    const uint32_t run = static_cast<uint32_t>(
+        std::min<size_t>(kPageBytes - (a & (kPageBytes - 1)), out.size() - done));
+    if (direct(a)) {
+      std::memcpy(out.data() + done, bytes + a, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) out[done + i] = slow(a + i);
+    }
+    done += run;
+    a = (a + run) & kAddressMask;
+  }
+}
+
 }  // namespace
 
 Memory::Memory(VirtualClock& clock) : clock_(clock) {
@@ -141,20 +162,9 @@ void Memory::PokeZeros(LinearAddress address, uint32_t length) {
 }
 
 void Memory::PeekBlock(LinearAddress address, std::span<uint8_t> out) const {
-  uint32_t a = address.value();
-  size_t done = 0;
-  // Page by page: a page read from the array is one copy.
-  while (done < out.size()) {
-    const uint32_t run = static_cast<uint32_t>(
-        std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
-    if (Direct(kinds_[a >> kPageShift])) {
-      std::memcpy(out.data() + done, bytes_ + a, run);
-    } else {
-      for (uint32_t i = 0; i < run; ++i) out[done + i] = PeekSlow(a + i);
-    }
-    done += run;
-    a = (a + run) & kAddressMask;
-  }
+  CopyPages(
+      address.value(), out, bytes_, [this](uint32_t a) { return Direct(kinds_[a >> kPageShift]); },
+      [this](uint32_t a) { return PeekSlow(a); });
 }
 
 void Memory::WriteByteSlow(LinearAddress address, uint8_t value) {
@@ -176,21 +186,9 @@ void Memory::BusWriteSlow(uint32_t a, uint8_t value) {
 
 void Memory::ReadBlock(LinearAddress address, std::span<uint8_t> out) {
   clock_.Advance(cost::kMemoryByte * out.size());
-  uint32_t a = address.value();
-  size_t done = 0;
-  // Page by page: a page read from the array is one copy; any other goes byte by byte
-  // through the bus, so that a device sees every read, in order.
-  while (done < out.size()) {
-    const uint32_t run = static_cast<uint32_t>(
-        std::min<size_t>(kPageSize - (a & (kPageSize - 1)), out.size() - done));
-    if (Direct(kinds_[a >> kPageShift])) {
-      std::memcpy(out.data() + done, bytes_ + a, run);
-    } else {
-      for (uint32_t i = 0; i < run; ++i) out[done + i] = BusReadSlow(a + i);
-    }
-    done += run;
-    a = (a + run) & kAddressMask;
-  }
+  CopyPages(
+      address.value(), out, bytes_, [this](uint32_t a) { return Direct(kinds_[a >> kPageShift]); },
+      [this](uint32_t a) { return BusReadSlow(a); });
 }
 
 void Memory::WriteBlock(LinearAddress address, std::span<const uint8_t> in) {
