@@ -255,9 +255,14 @@ TEST_F(MemoryTest, FilledVideoPagesReadTheirWordThroughEveryPathUntilWritten) {
   mem.SetVideoObserver(&observer);
   mem.SetKind(LinearAddress(0xB8000), 0x8000, PageKind::kVideo);
   mem.PokeBlock(LinearAddress(0xB8000), std::vector<uint8_t>(0x8000, 0x99));  // old contents
+  ASSERT_NE(mem.MappedSegment(0xB800), nullptr);
+  const uint32_t layout = mem.layout_generation();
   mem.FillBlock(LinearAddress(0xB8000), 0x8000, 0x0720);
   EXPECT_EQ(observer.total, 0x8000u);
   EXPECT_EQ(mem.KindAt(LinearAddress(0xB9000)), PageKind::kVideo);
+  // The CPU's fetches from host memory must not see the array under a filled page.
+  EXPECT_NE(mem.layout_generation(), layout);
+  EXPECT_EQ(mem.MappedSegment(0xB800), nullptr);
 
   // Every kind of read sees the word, low byte first.
   EXPECT_EQ(mem.Peek(LinearAddress(0xB9000)), 0x20);
