@@ -118,11 +118,10 @@ const std::vector<uint8_t>& PngEncoder::Encode(const IndexedImage& image,
   if (!AllInPalette(image, palette.size())) throw PngError("a pixel lies outside the palette");
   // Of any picture only runs of a byte and the row above are looked for.
   const size_t stride = image.row_bytes + kFilterBytes;
-  std::array<size_t, 2> distances = {1, stride};
-  return EncodeRows(
-      image.width, image.height, palette,
-      std::span(distances).first(stride <= LineDeflater::kMaxDistance ? 2 : 1),
-      [&image](int y) { return &image.data[static_cast<size_t>(y) * image.row_bytes]; });
+  const std::array<size_t, 2> distances = {1, stride};
+  return EncodeRows(image.width, image.height, palette, distances, [&image](int y) {
+    return &image.data[static_cast<size_t>(y) * image.row_bytes];
+  });
 }
 
 const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
@@ -134,12 +133,8 @@ const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
   // dotted lines). The cell before, and the one before that, were measured to pay for
   // their search in neither size nor time.
   const size_t stride = raster.row_bytes() + kFilterBytes;
-  std::array<size_t, 3> distances = {1, stride, 2 * stride};
-  size_t count = 0;
-  for (size_t d : distances) {
-    if (d <= LineDeflater::kMaxDistance) distances[count++] = d;
-  }
-  return EncodeRows(raster.width(), raster.height(), palette, std::span(distances).first(count),
+  const std::array<size_t, 3> distances = {1, stride, 2 * stride};
+  return EncodeRows(raster.width(), raster.height(), palette, distances,
                     [&raster](int y) { return raster.Line(y); });
 }
 
@@ -181,7 +176,13 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
   const size_t idat = out_.size();
   out_.resize(idat + kIdatHeader);
   std::memcpy(&out_[idat + sizeof(uint32_t)], "IDAT", sizeof(uint32_t));
-  deflater_.Begin(out_, row_bytes + kFilterBytes, distances);
+  // Rows wider than the window keep only the distances that reach.
+  std::array<size_t, LineDeflater::kMaxDistances> reach{};
+  size_t reaching = 0;
+  for (const size_t d : distances) {
+    if (d <= LineDeflater::kMaxDistance && reaching < reach.size()) reach[reaching++] = d;
+  }
+  deflater_.Begin(out_, row_bytes + kFilterBytes, std::span(reach).first(reaching));
   for (int y = 0; y < height; ++y) {
     uint8_t* line = deflater_.NextLine();
     line[0] = kFilterNone;

@@ -50,7 +50,8 @@ class PngEncoder {
   // valid until the next call.
   using RowSource = std::function<const uint8_t*(int y)>;
 
-  // distances: where the rows' repeats are looked for, in bytes of the filtered rows.
+  // distances: where the rows' repeats are looked for, in bytes of the filtered rows (those
+  // beyond the deflate window left out).
   const std::vector<uint8_t>& EncodeRows(int width, int height,
                                          std::span<const render::palette::Rgb> palette,
                                          std::span<const size_t> distances, const RowSource& rows);

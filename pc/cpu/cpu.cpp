@@ -96,8 +96,6 @@ void Cpu::OutWord(uint16_t port, uint16_t value) {
   Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
-namespace {}  // namespace
-
 // stack_change: how SP ends up relative to its value before the call (negative: words the
 // callee leaves, positive: parameter bytes it releases).
 void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_change) {

@@ -11,12 +11,7 @@ namespace pc::dos {
 namespace {
 
 using pc::testing::DosMachine;
-
-DosConfig WithVersion(DosVersion v) {
-  DosConfig config;
-  config.version = v;
-  return config;
-}
+using pc::testing::WithVersion;
 
 struct VersionCase {
   DosVersion version;

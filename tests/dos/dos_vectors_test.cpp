@@ -15,12 +15,7 @@ namespace pc::dos {
 namespace {
 
 using pc::testing::DosMachine;
-
-DosConfig WithVersion(DosVersion v) {
-  DosConfig config;
-  config.version = v;
-  return config;
-}
+using pc::testing::WithVersion;
 
 void SetSentinels(Registers& r) {
   r.bx = 0xB0B0;

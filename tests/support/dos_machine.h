@@ -57,6 +57,13 @@ inline dos::DriveConfig HostDrive(char letter, const std::filesystem::path& fold
   return drive;
 }
 
+// A DOS of the given version, everything else as configured by default.
+inline dos::DosConfig WithVersion(dos::DosVersion v) {
+  dos::DosConfig config;
+  config.version = v;
+  return config;
+}
+
 class DosMachine {
  public:
   // The first process's block: PSP, 4 KiB of scratch memory, a 2 KiB code area for the
