@@ -12,6 +12,9 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include "host/qview/huffman_code.h"
@@ -339,7 +342,13 @@ __attribute__((target("avx2"))) void MarkEqualWordsAvx2(const uint8_t* a, const 
 
 LineDeflater::MarkWords ChooseMarkWords() {
 #if defined(__x86_64__) && defined(__GNUC__)
+#if __has_include(<sys/platform/x86.h>)
+  // The C library has already asked the processor at start-up; asking again costs a dozen
+  // CPUID instructions, each a trap to the hypervisor on a virtual machine (5 us here).
+  if (CPU_FEATURE_ACTIVE(AVX2)) return MarkEqualWordsAvx2;
+#else
   if (__builtin_cpu_supports("avx2")) return MarkEqualWordsAvx2;
+#endif
 #endif
   return MarkEqualWords;
 }
