@@ -13,7 +13,14 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// The header is C's: clang's C++ has no _Bool.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 #endif
 

@@ -286,10 +286,12 @@ TEST_F(BottomPartTest, ItsThreadsExceptionsReachTheCaller) {
   EXPECT_EQ(uncompress(back.data(), &size, stream.data(), stream.size()), Z_OK);
 }
 
-// A top part that ends early (as one that throws) leaves no thread using its lines.
+// A top part that ends early (as one that throws) leaves no thread using its lines: a
+// cut given, or one the thread claimed first, is waited for, else none is made.
 TEST_F(BottomPartTest, AbandonedPartsUseNothingAfter) {
   for (const int cut : {0, kHeight / 2}) {
     SCOPED_TRACE(cut);
+    calls_ = 0;
     BottomPart bottom;
     ASSERT_TRUE(bottom.Start(Job(cut)));
     bottom.Abandon();
