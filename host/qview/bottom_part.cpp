@@ -14,8 +14,9 @@ namespace {
 // so late would only wait for its last unit to be drawn.
 constexpr int kMinUnitsLeft = 2;
 // The top part done, the bottom part's end is waited for on the processor this long
-// before the thread sleeps: a sleeping thread is woken tens of microseconds late.
-constexpr std::chrono::microseconds kSpinTime{200};
+// before the thread sleeps: a sleeping thread is woken tens of microseconds late, but a
+// longer wait is one for a thread that is not running, better slept through.
+constexpr std::chrono::microseconds kSpinTime{50};
 constexpr int kSpinsBetweenClockReads = 64;
 // A bottom part packs as the whole picture does, an eighth of its bytes reserved.
 constexpr size_t kExpectedRatio = 8;

@@ -6,6 +6,10 @@
 // done by then). The top part takes its units (text rows, or lines) one at a time, each
 // by an atomic step that the thread's claim of the cut can beat; what is claimed by one
 // side is never drawn by the other.
+//
+// The bottom part's deflater is given the lines just above the cut as history, as the
+// decoder's window holds them: its first lines match those above as in a picture made
+// whole, so a cut costs a block's header and an empty block wherever it falls.
 #pragma once
 
 #include <pthread.h>

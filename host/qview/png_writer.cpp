@@ -98,9 +98,11 @@ bool AllInPalette(const IndexedImage& image, size_t colours) {
   return true;
 }
 
-// A picture of fewer lines is made on one thread: starting a second costs more than it
-// saves.
-constexpr int kMinSplitLines = 100;
+// A picture of fewer lines is made on one thread: starting a second (about 100 us of the
+// calling thread's time here, a virtual machine) costs as much as it saves. Measured per
+// call: a 400-line screen gains up to a fifth of its drawing and deflating when dense,
+// little when not; 350 and 200 lines lose.
+constexpr int kMinSplitLines = 400;
 
 // The processors this process may run on.
 int ProcessorsForUs() {
@@ -139,7 +141,8 @@ const std::vector<uint8_t>& PngEncoder::Encode(const IndexedImage& image,
   const RowSource rows = [&image](int y) {
     return &image.data[static_cast<size_t>(y) * image.row_bytes];
   };
-  return EncodeRows(image.width, image.height, palette, distances, rows, 1, &rows);
+  return EncodeRows(image.width, image.height, palette, distances, rows, 1,
+                    WorthSplitting(image.height) ? &rows : nullptr);
 }
 
 const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
@@ -228,7 +231,7 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
   const BottomPart::LineWriter lower_lines =
       lower_rows != nullptr ? BottomPart::LineWriter(filtered(*lower_rows)) : nullptr;
   bool split = false;
-  if (lower_rows != nullptr && WorthSplitting(height)) {
+  if (lower_rows != nullptr) {
     const int cut = forced_cut_.value_or(0);
     split = lower_.Start({.lines = &lower_lines,
                           .line_bytes = stride,

@@ -67,8 +67,8 @@ class PngEncoder {
   // Whether a picture of `height` lines is worth a second thread.
   bool WorthSplitting(int height);
   // distances: where the rows' repeats are looked for, in bytes of the filtered rows (those
-  // beyond the deflate window left out). A bottom part, if the picture is cut, reads its
-  // rows from lower_rows on a thread of its own, cut at a multiple of `unit` lines.
+  // beyond the deflate window left out). With lower_rows the picture may be cut, at a
+  // multiple of `unit` lines, its bottom part read from them on a thread of its own.
   const std::vector<uint8_t>& EncodeRows(int width, int height,
                                          std::span<const render::palette::Rgb> palette,
                                          std::span<const size_t> distances, const RowSource& rows,
