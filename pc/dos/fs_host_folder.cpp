@@ -88,7 +88,7 @@ std::optional<HostEntry> HostFolder::Describe(const fs::path& resolved, const Di
   entry.name = name;
   entry.host = resolved;
   entry.place = resolved;
-  entry.stamp = DosStampOf(info.st_mtime);
+  entry.modified = info.st_mtime;
   if (S_ISDIR(info.st_mode)) {
     entry.directory = true;
     entry.attributes = attr::kDirectory;

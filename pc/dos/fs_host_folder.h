@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,7 +34,8 @@ struct HostEntry {
   bool directory = false;
   uint8_t attributes = 0;  // directory, or archive plus read-only from the mode bits
   uint32_t size = 0;
-  DosStamp stamp;
+  std::time_t modified = 0;  // host time; converted only when shown (it reads the time zone)
+  DosStamp stamp() const { return DosStampOf(modified); }
 };
 
 enum class Found : uint8_t {
