@@ -5,16 +5,17 @@ build places together at the start of the program's code.
     bench/qview/hot_functions.py [--qview build/qview] [--out host/qview/hot_functions.txt]
 
 Each call below runs once under valgrind's callgrind; every function it names (callers and
-callees, by their symbol names) goes into the list, grouped by the first call that ran it,
-so a `--png` call of one snapshot finds all of its code in the first group and the other
-calls' extra code follows. Before the groups come the entry point and what callgrind does
-not report: the C library's `*_ifunc` resolvers, which choose the processor-specific
-variants of its string functions at start-up, and every variant of each string function
-the calls name (callgrind runs on its own model of the processor, so a profile shows only
-the variant chosen for that model; `__memmove` always), a tier of the instruction set at a
-time, as a processor uses one tier. After each function comes gcc's cold half
-(`NAME.cold`: the landing pads a call runs when a DOS program's exit unwinds). Only names
-the binary has are written.
+callees, by their symbol names) goes into the list, grouped by the first call that ran it
+and by name within a group, so a `--png` call of one snapshot finds all of its code in the
+first group and the other calls' extra code follows. Before the groups comes the start-up
+code callgrind does not see or does not name: the entry point and gcc's start-up hooks,
+the C library's set-up of the kernel's vDSO (valgrind gives the program none), its
+`*_ifunc` resolvers, which choose the processor-specific variants of its string functions,
+and every variant of each string function the calls use (callgrind runs on its own model
+of the processor, so a profile shows only the variant chosen for that model; `__memmove`
+always), a tier of the instruction set at a time, as a processor uses one tier. After each
+function comes gcc's cold half (`NAME.cold`: the landing pads a call runs when a DOS
+program's exit unwinds). Only names the binary has are written.
 
 Remake it after changes to what a call runs; a stale list only makes a call start slower
 (functions missing from it are placed after it), never wrong. Needs valgrind and nm.
@@ -43,7 +44,11 @@ ALWAYS_FAMILIES = ("__memmove",)
 # Run before anything callgrind names: the entry point, and the start-up and exit hooks of
 # gcc's run time, which callgrind shows by address only.
 START = ("_start", "frame_dummy", "register_tm_clones", "deregister_tm_clones",
-         "__do_global_dtors_aux")
+         "__do_global_dtors_aux",
+         # The C library's set-up of the kernel's vDSO (its link map, its symbols looked
+         # up): a program under valgrind has no vDSO, so callgrind never sees them run.
+         "_dl_new_object", "_dl_add_to_namespace_list", "_dl_setup_hash",
+         "_dl_lookup_symbol_x", "do_lookup_x", "check_match", "_dl_name_match_p")
 
 
 def variant_tier(name):
@@ -73,7 +78,7 @@ def calls(qview, tmp, corpus):
 
 
 def called_names(profile):
-    """Every function name in a callgrind profile, in the order the file first names them."""
+    """Every function name in a callgrind profile."""
     names, seen = [], set()
     pattern = re.compile(r"^c?fn=\(\d+\) (.+)$")
     with open(profile) as f:
@@ -151,11 +156,12 @@ def main():
     variants = [v for family in sorted(named) for v in families.get(family, [])]
     for name in sorted(variants, key=lambda v: (variant_tier(v), v)):
         add(name)
-    # Then each call's functions, each with its cold half.
+    # Then each call's functions, each with its cold half, by name (callgrind's own order
+    # changes from run to run).
     counts = []
     for label, names in groups:
         before = len(listed)
-        for name in names:
+        for name in sorted(names):
             add(name)
             add(name + ".cold")
         counts.append((label, len(listed) - before))
