@@ -14,8 +14,7 @@ constexpr size_t kPortCount = 0x10000;
 
 IoBus::IoBus()
     : slot_(static_cast<uint16_t*>(std::calloc(kPortCount, sizeof(uint16_t)))),
-      handlers_(1),
-      noted_(kPortCount, false) {
+      handlers_(1) {
   if (!slot_) throw std::bad_alloc();
 }
 
@@ -43,7 +42,9 @@ void IoBus::Out(uint16_t port, uint8_t value) const {
 
 void IoBus::NoteUnmodelled(uint16_t port) const {
   // A program that polls such a port must not pay for a note on every read.
-  if (notes_ == nullptr || noted_[port]) return;
+  if (notes_ == nullptr) return;
+  if (noted_.empty()) noted_.resize(kPortCount);  // most machines never note a port
+  if (noted_[port]) return;
   noted_[port] = true;
   notes_->Note("port " + HexWord(port) +
                "h is not modelled on this PC: it reads FFh and ignores writes");

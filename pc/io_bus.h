@@ -42,7 +42,7 @@ class IoBus {
   std::unique_ptr<uint16_t[], FreeSlots> slot_;
   std::vector<Handler> handlers_;
   Notes* notes_ = nullptr;
-  mutable std::vector<bool> noted_;  // per port: its note was made
+  mutable std::vector<bool> noted_;  // per port: its note was made; empty before the first
 };
 
 }  // namespace pc

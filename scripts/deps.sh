@@ -2,7 +2,7 @@
 # Makes sure the Debian packages the build needs are present: installs them when run as
 # root, otherwise prints the exact line that would.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libdeflate-dev zlib1g-dev
+packages=(cmake g++ lld make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libdeflate-dev zlib1g-dev
           libcli11-dev libfmt-dev libncurses-dev console-data nlohmann-json3-dev clang
           libclang-rt-dev nasm bcc bin86 elks-libc)
 missing=()

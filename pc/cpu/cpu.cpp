@@ -13,9 +13,13 @@ namespace {
 constexpr uint8_t kDosVector = 0x21;
 // Nested native calls deeper than this are a runaway recursion, not a program.
 constexpr int kMaxNesting = 512;
+// Native calls a booted PC running a program usually has in progress at once.
+constexpr size_t kUsualNesting = 32;
 }  // namespace
 
-Cpu::Cpu(Machine& machine) : m_(machine), mem_(machine.memory()), clock_(machine.clock()) {}
+Cpu::Cpu(Machine& machine) : m_(machine), mem_(machine.memory()), clock_(machine.clock()) {
+  run_.running.reserve(kUsualNesting);
+}
 
 void Cpu::Push(uint16_t value) {
   r.sp = static_cast<uint16_t>(r.sp - 2);
@@ -96,13 +100,19 @@ void Cpu::OutWord(uint16_t port, uint16_t value) {
   Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
+namespace {
+[[noreturn]] void NestedTooDeep(int depth, FarPtr at, FarPtr target) {
+  Fault("native calls nested " + std::to_string(depth) + " deep at " + at.ToString() +
+        ", calling " + target.ToString());
+}
+}  // namespace
+
 // stack_change: how SP ends up relative to its value before the call (negative: words the
-// callee leaves, positive: parameter bytes it releases).
-void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt, int stack_change) {
-  if (depth_ >= kMaxNesting) {
-    Fault("native calls nested " + std::to_string(depth_) + " deep at " +
-          FarPtr(r.cs, r.ip).ToString() + ", calling " + target.ToString());
-  }
+// callee leaves, positive: parameter bytes it releases). Inlined into its callers: an
+// exception passing a native call level unwinds one frame fewer.
+PC_CPU_INLINE void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrupt,
+                                int stack_change) {
+  if (run_.depth >= kMaxNesting) NestedTooDeep(run_.depth, FarPtr(r.cs, r.ip), target);
   const uint16_t saved_cs = r.cs;
   const uint16_t saved_ip = r.ip;
   const uint16_t ss = r.ss;
@@ -187,42 +197,49 @@ void Cpu::WaitUntil(PitTicks when) {
   }
 }
 
-namespace {
 // Keeps the state of an outer run (and the nesting count) while an inner one runs,
-// exceptions included.
-class ExpectedReturn {
+// exceptions included. It also ends the calls of native routines that the run started and
+// an exception cut short: the stub's own frame holds no cleanup, so a native call level
+// costs an exception passing through it one landing pad, here, rather than two.
+class Cpu::ExpectedReturn {
  public:
-  ExpectedReturn(uint16_t& ss, uint16_t& sp, bool& returned, int& depth, uint16_t new_ss,
-                 uint16_t new_sp, int depth_step)
-      : ss_(ss),
-        sp_(sp),
-        returned_(returned),
-        depth_(depth),
-        saved_ss_(ss),
-        saved_sp_(sp),
-        saved_depth_(depth) {
-    ss_ = new_ss;
-    sp_ = new_sp;
-    depth_ += depth_step;
+  ExpectedReturn(RunState& state, NativeTable& natives, uint16_t new_ss, uint16_t new_sp,
+                 int depth_step)
+      : state_(state),
+        natives_(natives),
+        saved_ss_(state.expect_ss),
+        saved_sp_(state.expect_sp),
+        saved_depth_(state.depth),
+        saved_running_(state.running.size()) {
+    state_.expect_ss = new_ss;
+    state_.expect_sp = new_sp;
+    state_.depth += depth_step;
   }
   ~ExpectedReturn() {
-    ss_ = saved_ss_;
-    sp_ = saved_sp_;
-    depth_ = saved_depth_;
-    returned_ = false;
+    state_.FinishRunningAbove(natives_, saved_running_);
+    state_.expect_ss = saved_ss_;
+    state_.expect_sp = saved_sp_;
+    state_.depth = saved_depth_;
+    state_.returned = false;
   }
   ExpectedReturn(const ExpectedReturn&) = delete;
   ExpectedReturn& operator=(const ExpectedReturn&) = delete;
 
  private:
-  uint16_t& ss_;
-  uint16_t& sp_;
-  bool& returned_;
-  int& depth_;
+  RunState& state_;
+  NativeTable& natives_;
   uint16_t saved_ss_, saved_sp_;
   int saved_depth_;
+  size_t saved_running_;
 };
-}  // namespace
+
+void Cpu::RunState::FinishRunningAbove(NativeTable& natives, size_t count) {
+  while (running.size() > count) {
+    const uint16_t index = running.back();
+    running.pop_back();
+    natives.Finished(index);
+  }
+}
 
 PC_CPU_INLINE void Cpu::BetweenInstructions() {
   if (clock_.now() >= m_.next_event()) m_.ServiceEvents();
@@ -230,8 +247,8 @@ PC_CPU_INLINE void Cpu::BetweenInstructions() {
 }
 
 void Cpu::RunNested(uint16_t ss, uint16_t sp, int depth_step) {
-  ExpectedReturn expected(expect_ss_, expect_sp_, returned_, depth_, ss, sp, depth_step);
-  while (!returned_) {
+  ExpectedReturn expected(run_, m_.natives(), ss, sp, depth_step);
+  while (!run_.returned) {
     BetweenInstructions();
     if (halted_) {
       WaitWhileHalted();
@@ -250,59 +267,6 @@ void Cpu::NoCode(const char* what) {
   }
   Fault(std::string(what) + " at " + at.ToString() + " (bytes " + bytes + ": " +
         Disassemble(m_.memory(), at).text + "); " + r.ToString());
-}
-
-namespace {
-// Counts a routine as running for as long as its C++ call lasts, exceptions included.
-class RunningGuard {
- public:
-  RunningGuard(NativeTable& table, NativeRoutine& routine, uint16_t index)
-      : table_(table), routine_(routine), index_(index) {
-    ++routine_.running;
-  }
-  ~RunningGuard() { table_.Finished(routine_, index_); }
-  RunningGuard(const RunningGuard&) = delete;
-  RunningGuard& operator=(const RunningGuard&) = delete;
-
- private:
-  NativeTable& table_;
-  NativeRoutine& routine_;
-  uint16_t index_;
-};
-}  // namespace
-
-// At a stub, with CS:IP at its first byte.
-void Cpu::ExecuteNative() {
-  const FarPtr at(r.cs, r.ip);
-  if (at == kReturnStub && depth_ > 0) {
-    // Control is back at a native caller: it must find the stack as it left it.
-    if (r.ss == expect_ss_ && r.sp == expect_sp_) {
-      returned_ = true;
-      return;
-    }
-    Fault("control came back to a native caller with SS:SP=" + FarPtr(r.ss, r.sp).ToString() +
-          ", expected " + FarPtr(expect_ss_, expect_sp_).ToString() + "; " + r.ToString());
-  }
-  const uint16_t index = Read16(r.cs, static_cast<uint16_t>(r.ip + 2));
-  NativeRoutine* routine = m_.natives().Find(index);
-  if (routine == nullptr) {
-    // Bytes that only look like a stub: POP CS, as the chip would take them.
-    r.ip = static_cast<uint16_t>(r.ip + 1);
-    r.cs = PopWord();
-    hold_ = kHoldInterrupts | kHoldTrap;
-    clock_.AdvanceCpuClocks(timing::kPopReg);
-    return;
-  }
-  if (routine->released) {
-    NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
-  }
-  if (routine->at != at.Linear()) {
-    NoCode(("stale stub: its routine now lives elsewhere (" + routine->name + ")").c_str());
-  }
-  r.ip = static_cast<uint16_t>(r.ip + kStubLength);
-  m_.clock().Advance(cost::kNativeCall);
-  RunningGuard guard(m_.natives(), *routine, index);
-  routine->fn(m_);
 }
 
 }  // namespace pc

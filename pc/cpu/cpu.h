@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "pc/address.h"
 #include "pc/clock.h"
@@ -21,6 +22,7 @@ namespace pc {
 
 class Machine;
 class Memory;
+class NativeTable;
 
 class Cpu {
  public:
@@ -78,7 +80,7 @@ class Cpu {
 
   // The stub that native callers push as their return address.
   static constexpr FarPtr kReturnStub{0xF000, 0xFF00};
-  int nesting_depth() const { return depth_; }
+  int nesting_depth() const { return run_.depth; }
 
   // Runs instructions until control reaches the return stub with SS:SP as given.
   void RunUntilReturn(uint16_t ss, uint16_t sp) { RunNested(ss, sp, 0); }
@@ -184,11 +186,20 @@ class Cpu {
   static constexpr uint8_t kHoldTrap = 2;
   uint8_t hold_ = 0;
   bool halted_ = false;
-  // Set by the return stub when control is back with the stack a waiting caller expects.
-  bool returned_ = false;
-  uint16_t expect_ss_ = 0, expect_sp_ = 0;
+  // The native callers waiting for control to come back, and the native routines whose
+  // calls are in progress (innermost last).
+  struct RunState {
+    // Set by the return stub when control is back with the stack a waiting caller expects.
+    bool returned = false;
+    uint16_t expect_ss = 0, expect_sp = 0;
+    int depth = 0;
+    std::vector<uint16_t> running;
+    // Ends the calls above the first `count` (an exception cut them short).
+    void FinishRunningAbove(NativeTable& natives, size_t count);
+  };
+  class ExpectedReturn;
+  RunState run_;
   std::function<uint8_t()> acknowledge_;
-  int depth_ = 0;
   uint64_t instructions_ = 0;
   Trace trace_;
 };

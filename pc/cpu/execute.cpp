@@ -6,6 +6,7 @@
 #include "pc/cpu/disassembler.h"
 #include "pc/cpu/native.h"
 #include "pc/cpu/timing.h"
+#include "pc/fault.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -52,7 +53,55 @@ inline uint16_t SignExtend(uint8_t b) {
 
 void Cpu::ExecuteInstruction() {
   halted_ = false;
-  Execute(true);
+  // No run of its own ends a native call that an exception cuts short here.
+  const size_t running = run_.running.size();
+  try {
+    Execute(true);
+  } catch (...) {
+    run_.FinishRunningAbove(m_.natives(), running);
+    throw;
+  }
+}
+
+// At a stub, with CS:IP at its first byte. Inlined into the executor, and without cleanup
+// of its own (the run's guard ends a call cut short), so that an exception passing a native
+// call level unwinds one frame and one landing pad fewer.
+PC_CPU_INLINE void Cpu::ExecuteNative() {
+  const FarPtr at(r.cs, r.ip);
+  if (at == kReturnStub && run_.depth > 0) {
+    // Control is back at a native caller: it must find the stack as it left it.
+    if (r.ss == run_.expect_ss && r.sp == run_.expect_sp) {
+      run_.returned = true;
+      return;
+    }
+    Fault("control came back to a native caller with SS:SP=" + FarPtr(r.ss, r.sp).ToString() +
+          ", expected " + FarPtr(run_.expect_ss, run_.expect_sp).ToString() + "; " + r.ToString());
+  }
+  const uint16_t index = Read16(r.cs, static_cast<uint16_t>(r.ip + 2));
+  NativeRoutine* routine = m_.natives().Find(index);
+  if (routine == nullptr) {
+    // Bytes that only look like a stub: POP CS, as the chip would take them.
+    r.ip = static_cast<uint16_t>(r.ip + 1);
+    r.cs = PopWord();
+    hold_ = kHoldInterrupts | kHoldTrap;
+    clock_.AdvanceCpuClocks(timing::kPopReg);
+    return;
+  }
+  if (routine->released) {
+    NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
+  }
+  if (routine->at != at.Linear()) {
+    NoCode(("stale stub: its routine now lives elsewhere (" + routine->name + ")").c_str());
+  }
+  r.ip = static_cast<uint16_t>(r.ip + kStubLength);
+  m_.clock().Advance(cost::kNativeCall);
+  // Counted as running for as long as its C++ call lasts, so that releasing it meanwhile
+  // (a resident program removing itself) keeps its function until the call has ended.
+  run_.running.push_back(index);
+  ++routine->running;
+  routine->fn(m_);
+  run_.running.pop_back();
+  m_.natives().Finished(*routine, index);
 }
 
 // Executes instructions until something needs the run loop: an event due, an interrupt
@@ -216,7 +265,7 @@ decoded:
         r.ip = d_.start_ip;
         ExecuteNative();
         ++instructions_;
-        if (single || returned_) return;
+        if (single || run_.returned) return;
         goto check;
       }
       r.cs = PopWord();

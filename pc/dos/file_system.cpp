@@ -336,7 +336,7 @@ struct FileSystem::Impl {
     for (const HostEntry& entry : drive.folder.List(*dir)) {
       list.push_back(FoundEntry{.name = entry.name,
                                 .attributes = Reported(drive, entry),
-                                .stamp = entry.stamp,
+                                .stamp = entry.stamp(),
                                 .size = entry.size});
     }
     if (!dirs.empty()) {
@@ -345,12 +345,12 @@ struct FileSystem::Impl {
       const std::optional<HostEntry> here = drive.folder.Describe(*dir, DotName());
       const std::optional<HostEntry> up =
           parent_dir ? drive.folder.Describe(*parent_dir, DotDotName()) : std::nullopt;
-      const DosStamp here_stamp = here ? here->stamp : DosStamp{};
+      const DosStamp here_stamp = here ? here->stamp() : DosStamp{};
       list.push_back(
           FoundEntry{.name = DotName(), .attributes = attr::kDirectory, .stamp = here_stamp});
       list.push_back(FoundEntry{.name = DotDotName(),
                                 .attributes = attr::kDirectory,
-                                .stamp = up ? up->stamp : here_stamp});
+                                .stamp = up ? up->stamp() : here_stamp});
     }
     std::sort(list.begin(), list.end(),
               [](const FoundEntry& a, const FoundEntry& b) { return ListsBefore(a.name, b.name); });

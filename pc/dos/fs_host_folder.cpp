@@ -84,11 +84,16 @@ std::optional<HostEntry> HostFolder::Describe(const fs::path& resolved, const Di
   const std::optional<HostFd> fd = Open(resolved, kStatOnly);
   struct stat info {};
   if (!fd || ::fstat(fd->get(), &info) != 0) return std::nullopt;
+  return EntryOf(info, resolved, name);
+}
+
+std::optional<HostEntry> HostFolder::EntryOf(const struct stat& info, const fs::path& resolved,
+                                             const DirName& name) {
   HostEntry entry;
   entry.name = name;
   entry.host = resolved;
   entry.place = resolved;
-  entry.stamp = DosStampOf(info.st_mtime);
+  entry.modified = info.st_mtime;
   if (S_ISDIR(info.st_mode)) {
     entry.directory = true;
     entry.attributes = attr::kDirectory;
@@ -233,13 +238,32 @@ std::map<DirName, std::string> HostFolder::VisibleNames(const fs::path& dir) con
 HostLookup HostFolder::Find(const fs::path& dir, const DirName& name) const {
   const std::optional<fs::path> root = Root();
   if (!root) return {};
-  const fs::path exact = dir / DisplayName(name);
+  const std::string exact_name = DisplayName(name);
+  const fs::path exact = dir / exact_name;
   const std::optional<HostFd> exact_fd = OpenBeneath(*root, exact, kStatOnly);
-  if (exact_fd) return Resolve(*root, exact, name);
-  const std::map<DirName, std::string> names = VisibleNames(dir);
-  const auto it = names.find(name);
-  if (it == names.end()) return {};
-  return Resolve(*root, dir / it->second, name);
+  if (!exact_fd) {
+    const std::map<DirName, std::string> names = VisibleNames(dir);
+    const auto it = names.find(name);
+    if (it == names.end()) return {};
+    return Resolve(*root, dir / it->second, name);
+  }
+  // Opened name by name from the resolved directory with no link followed: unless the
+  // last name is a link itself (or a dot name), the path is resolved as it stands, and the
+  // open descriptor describes it.
+  struct stat info {};
+  if (exact_name != "." && exact_name != ".." && ::fstat(exact_fd->get(), &info) == 0 &&
+      !S_ISLNK(info.st_mode)) {
+    HostLookup lookup;
+    const std::optional<HostEntry> entry = EntryOf(info, exact, name);
+    if (!entry) {
+      lookup.found = Found::kRefused;
+      return lookup;
+    }
+    lookup.found = Found::kYes;
+    lookup.entry = *entry;
+    return lookup;
+  }
+  return Resolve(*root, exact, name);
 }
 
 std::vector<HostEntry> HostFolder::List(const fs::path& dir) const {

@@ -9,7 +9,10 @@
 // (fs_beneath.h), so a link swapped in meanwhile cannot lead out either.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,7 +36,8 @@ struct HostEntry {
   bool directory = false;
   uint8_t attributes = 0;  // directory, or archive plus read-only from the mode bits
   uint32_t size = 0;
-  DosStamp stamp;
+  std::time_t modified = 0;  // host time; converted only when shown (it reads the time zone)
+  DosStamp stamp() const { return DosStampOf(modified); }
 };
 
 enum class Found : uint8_t {
@@ -82,6 +86,11 @@ class HostFolder {
  private:
   HostLookup Resolve(const std::filesystem::path& root, const std::filesystem::path& candidate,
                      const DirName& name) const;
+  // The entry for a resolved path from its status; absent for what is neither a plain file
+  // nor a directory.
+  static std::optional<HostEntry> EntryOf(const struct stat& info,
+                                          const std::filesystem::path& resolved,
+                                          const DirName& name);
   // Every DOS name of a resolved host directory with the host name it stands for.
   std::map<DirName, std::string> VisibleNames(const std::filesystem::path& dir) const;
 

@@ -200,6 +200,38 @@ TEST_F(CpuTest, ARoutineReleasedWhileItRunsLivesUntilItReturns) {
   EXPECT_THROW(pc.Int(kFreeVector), MachineFault);
 }
 
+// An exception that ends a routine's call (a program ending inside it) ends the call all
+// the same: a routine released meanwhile gives up its slot, whether the stub ran inside a
+// native caller's run or as a single instruction.
+TEST_F(CpuTest, ARoutineCutShortByAnExceptionFreesItsSlot) {
+  struct Unwind {};
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single instruction" : "native caller's run");
+    CodeArea inner(pc.m, FarPtr(0x1200, 0), 0x100);
+    const FarPtr leaving = inner.Bind("leaving", [&](Machine&) {
+      inner.ReleaseAll();
+      throw Unwind{};
+    });
+    SetVector(kSecondVector, leaving);
+    const size_t routines = pc.m.natives().size();
+    if (single) {
+      pc.r().cs = leaving.segment();
+      pc.r().ip = leaving.offset();
+      EXPECT_THROW(pc.m.cpu().ExecuteInstruction(), Unwind);
+    } else {
+      SetVector(kFreeVector,
+                code.Bind("caller", [](Machine& m) { m.cpu().Interrupt(kSecondVector); }));
+      EXPECT_THROW(pc.Int(kFreeVector), Unwind);
+    }
+    EXPECT_EQ(pc.m.cpu().nesting_depth(), 0);
+    const size_t before = pc.m.natives().size();
+    inner.Bind("newcomer", [](Machine&) {});
+    EXPECT_EQ(pc.m.natives().size(), before) << "the released slot was not reused";
+    EXPECT_GE(before, routines);
+    inner.ReleaseAll();
+  }
+}
+
 TEST_F(CpuTest, HardwareInterruptsArriveOnlyWithInterruptsEnabled) {
   auto ticks = [&] { return pc.m.memory().PeekWord(bda::At(bda::kTickCount).Linear()); };
   pc.m.cpu().Cli();
