@@ -23,6 +23,7 @@ namespace pc {
 class Machine;
 class Memory;
 class NativeTable;
+struct NativeRoutine;
 
 class Cpu {
  public:
@@ -168,6 +169,10 @@ class Cpu {
   void RunNested(uint16_t ss, uint16_t sp, int depth_step);
   void DeliverInterruptNested();
   [[noreturn]] void NoCode(const char* what);
+  // Out of line: the executor itself holds nothing to clean up (execute.cpp).
+  [[gnu::noinline, gnu::cold]] void TraceInstruction() const;
+  [[noreturn, gnu::noinline, gnu::cold]] void ReturnedWithOtherStack() const;
+  [[noreturn, gnu::noinline, gnu::cold]] void UnusableStub(const NativeRoutine& routine);
 
   Machine& m_;
   Memory& mem_;
