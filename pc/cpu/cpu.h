@@ -84,7 +84,7 @@ class Cpu {
   int nesting_depth() const { return run_.depth; }
 
   // Runs instructions until control reaches the return stub with SS:SP as given.
-  void RunUntilReturn(uint16_t ss, uint16_t sp) { RunNested(ss, sp, 0); }
+  void RunUntilReturn(uint16_t ss, uint16_t sp);
 
   // Executes the one instruction at CS:IP, prefixes and all repetitions included, without
   // looking at interrupts first; a trap or division error enters its handler as on the
