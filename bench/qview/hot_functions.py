@@ -5,14 +5,17 @@ build places together at the start of the program's code.
     bench/qview/hot_functions.py [--qview build/qview] [--out host/qview/hot_functions.txt]
 
 Each call below runs once under valgrind's callgrind; every function it names (callers and
-callees, by their symbol names) goes into the list, grouped by the first call that ran it,
-so a `--png` call of one snapshot finds all of its code in the first group and the other
-calls' extra code follows. Three kinds of functions callgrind does not report are added:
-gcc's cold halves (`NAME.cold`, the landing pads a call runs when a DOS program's exit
-unwinds), every processor-specific variant of each of the C library's string functions the
-list names (callgrind runs on its own model of the processor, so the list shows only the
-variant chosen for that model; `__memmove` always), and the C library's `*_ifunc` resolvers,
-which choose those variants at start-up. Only names the binary has are written.
+callees, by their symbol names) goes into the list, grouped by the first call that ran it
+and by name within a group, so a `--png` call of one snapshot finds all of its code in the
+first group and the other calls' extra code follows. Before the groups comes the start-up
+code callgrind does not see or does not name: the entry point and gcc's start-up hooks,
+the C library's set-up of the kernel's vDSO (valgrind gives the program none), its
+`*_ifunc` resolvers, which choose the processor-specific variants of its string functions,
+and every variant of each string function the calls use (callgrind runs on its own model
+of the processor, so a profile shows only the variant chosen for that model; `__memmove`
+always), a tier of the instruction set at a time, as a processor uses one tier. After each
+function comes gcc's cold half (`NAME.cold`: the landing pads a call runs when a DOS
+program's exit unwinds). Only names the binary has are written.
 
 Remake it after changes to what a call runs; a stale list only makes a call start slower
 (functions missing from it are placed after it), never wrong. Needs valgrind and nm.
@@ -30,10 +33,27 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (the benchmark's corpus: prompt, framed, framed, dense)
 
-# The word after a C library string function's name in its processor-specific variants.
-VARIANT_WORDS = ("sse2", "ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512", "evex", "erms")
-VARIANT = re.compile(r"^(__[a-z0-9_]+?)_(?:%s)(?:_|$)" % "|".join(VARIANT_WORDS))
+# The word after a C library string function's name in its processor-specific variants, and
+# the tier each belongs to: a processor runs one tier's variants (and a few of the baseline's),
+# so each tier is placed as one block.
+VARIANT_TIERS = {"evex": 0, "avx512": 0, "avx": 1, "avx2": 1, "sse2": 2, "ssse3": 2, "sse4_1": 2,
+                 "sse4_2": 2, "erms": 2}
+RTM_TIER = 3  # the variants for transactional memory, which few processors enable
+VARIANT = re.compile(r"^(__[a-z0-9_]+?)_(%s)(?:_|$)" % "|".join(VARIANT_TIERS))
 ALWAYS_FAMILIES = ("__memmove",)
+# Run before anything callgrind names: the entry point, and the start-up and exit hooks of
+# gcc's run time, which callgrind shows by address only.
+START = ("_start", "frame_dummy", "register_tm_clones", "deregister_tm_clones",
+         "__do_global_dtors_aux",
+         # The C library's set-up of the kernel's vDSO (its link map, its symbols looked
+         # up): a program under valgrind has no vDSO, so callgrind never sees them run.
+         "_dl_new_object", "_dl_add_to_namespace_list", "_dl_setup_hash",
+         "_dl_lookup_symbol_x", "do_lookup_x", "check_match", "_dl_name_match_p")
+
+
+def variant_tier(name):
+    m = VARIANT.match(name)
+    return RTM_TIER if re.search(r"_rtm(_|$)", name) else VARIANT_TIERS[m.group(2)]
 
 
 def calls(qview, tmp, corpus):
@@ -58,7 +78,7 @@ def calls(qview, tmp, corpus):
 
 
 def called_names(profile):
-    """Every function name in a callgrind profile, in the order the file first names them."""
+    """Every function name in a callgrind profile."""
     names, seen = [], set()
     pattern = re.compile(r"^c?fn=\(\d+\) (.+)$")
     with open(profile) as f:
@@ -103,28 +123,6 @@ def main():
         if m:
             families.setdefault(m.group(1), []).append(name)
 
-    listed, seen = [], set()
-
-    def add(name):
-        if name in known and name not in seen:
-            seen.add(name)
-            listed.append(name)
-
-    def add_with_relatives(name):
-        add(name)
-        add(name + ".cold")
-        m = VARIANT.match(name)
-        for variant in families.get(m.group(1), []) if m else []:
-            add(variant)
-
-    # The resolvers run first, at start-up, before anything callgrind names.
-    for name in symbols:
-        if name.endswith("_ifunc"):
-            add(name)
-    for family in ALWAYS_FAMILIES:
-        for variant in families.get(family, []):
-            add(variant)
-
     groups = []
     with tempfile.TemporaryDirectory(prefix="qview-hot-%d-" % os.getpid()) as tmp:
         corpus_dir = os.path.join(tmp, "in")
@@ -135,11 +133,38 @@ def main():
             subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no",
                             "--callgrind-out-file=" + profile] + argv,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            before = len(listed)
-            for name in called_names(profile):
-                add_with_relatives(name)
-            groups.append((label, len(listed) - before))
+            groups.append((label, called_names(profile)))
             os.remove(profile)
+
+    listed, seen = [], set()
+
+    def add(name):
+        if name in known and name not in seen:
+            seen.add(name)
+            listed.append(name)
+
+    # Start-up first: the entry point and the resolvers that choose the string functions.
+    for name in START:
+        add(name)
+    for name in symbols:
+        if name.endswith("_ifunc"):
+            add(name)
+    # Then every variant of the string functions any call uses, a tier at a time.
+    named = set(ALWAYS_FAMILIES)
+    for _, names in groups:
+        named.update(m.group(1) for m in map(VARIANT.match, names) if m)
+    variants = [v for family in sorted(named) for v in families.get(family, [])]
+    for name in sorted(variants, key=lambda v: (variant_tier(v), v)):
+        add(name)
+    # Then each call's functions, each with its cold half, by name (callgrind's own order
+    # changes from run to run).
+    counts = []
+    for label, names in groups:
+        before = len(listed)
+        for name in sorted(names):
+            add(name)
+            add(name + ".cold")
+        counts.append((label, len(listed) - before))
 
     with open(args.out, "w") as f:
         f.write("# qview's functions in link order: the code its usual calls run, placed\n"
@@ -148,7 +173,7 @@ def main():
         for name in listed:
             f.write(name + "\n")
     print("%d functions written to %s" % (len(listed), args.out))
-    for label, count in groups:
+    for label, count in counts:
         print("  %-22s %5d new" % (label, count))
 
 

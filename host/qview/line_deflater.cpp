@@ -12,8 +12,10 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// glibc's header declares its inline functions with C's _Bool, which clang refuses in C++.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
+#define PC_QVIEW_LIBC_CPU_FEATURES 1
 #endif
 #endif
 
@@ -342,7 +344,7 @@ __attribute__((target("avx2"))) void MarkEqualWordsAvx2(const uint8_t* a, const 
 
 LineDeflater::MarkWords ChooseMarkWords() {
 #if defined(__x86_64__) && defined(__GNUC__)
-#if __has_include(<sys/platform/x86.h>)
+#if defined(PC_QVIEW_LIBC_CPU_FEATURES)
   // The C library has already asked the processor at start-up; asking again costs a dozen
   // CPUID instructions, each a trap to the hypervisor on a virtual machine (5 us here).
   if (CPU_FEATURE_ACTIVE(AVX2)) return MarkEqualWordsAvx2;
