@@ -133,11 +133,12 @@ void BM_QviewEncodePng(benchmark::State& state) {
 BENCHMARK(BM_QviewEncodePng)->Unit(benchmark::kMicrosecond);
 
 // What a `qview --png` call does: the screen drawn a scan line at a time as the encoder
-// takes the lines.
+// takes the lines; range(0) is the threads it may use (with 2, a thread started for each
+// picture, as a call of many files does).
 void BM_QviewScreenPng(benchmark::State& state) {
   const PsfFont font = LoadCellFont(kVgaCellLines);
   const DisplayedScreen screen = snapshot::ScreenOfImage(FramedImage());
-  PngEncoder encoder;
+  PngEncoder encoder(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
     ScreenRaster raster(screen, font, kNineDotCells);
@@ -146,7 +147,7 @@ void BM_QviewScreenPng(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_QviewScreenPng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QviewScreenPng)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Writing a picture's bytes in place, flushed to the disk first; range(0) is 1 when an
 // earlier picture is replaced.

@@ -3,7 +3,7 @@
 // and height is drawn a scan line at a time and compared with a dot-by-dot drawing made
 // here from the font and the attribute rules; the PNG of it, and of an indexed image of
 // any size and palette, is read back with libpng and must hold the same pixels, palette
-// and pixel aspect.
+// and pixel aspect, made whole and cut in two at any line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -152,6 +152,10 @@ void IndexedImageRoundTrip(Bytes& in) {
   }
   const auto palette = std::span(pc::render::palette::kCga).first(colours);
   CheckReadBack(pc::qview::EncodePng(image, palette), width, height, palette, pixels);
+  // Cut at any line, the bottom part made by a second thread.
+  pc::qview::PngEncoder split;
+  split.CutAt(in.Next() % height);
+  CheckReadBack(split.Encode(image, palette), width, height, palette, pixels);
 }
 
 // A screen drawn a scan line at a time: what the dot-by-dot drawing shows, in its PNG too.
@@ -183,6 +187,11 @@ void ScreenRoundTrip(Bytes& in) {
   }
   pc::qview::PngEncoder encoder;
   CheckReadBack(encoder.Encode(raster, pc::render::palette::kCga), raster.width(), raster.height(),
+                pc::render::palette::kCga, expected);
+  // Cut at any line, the bottom part drawn by a raster of its own on a second thread.
+  encoder.CutAt(in.Next16() % raster.height());
+  pc::qview::ScreenRaster fresh(screen, font, cells);
+  CheckReadBack(encoder.Encode(fresh, pc::render::palette::kCga), raster.width(), raster.height(),
                 pc::render::palette::kCga, expected);
 }
 

@@ -46,6 +46,10 @@ constexpr size_t kMinLinesAfterHistory = 2;
 constexpr uint8_t kZlibMethod = 0x78;
 constexpr uint8_t kZlibFlags = 0x01;
 constexpr int kBlockTypeDynamic = 2;
+constexpr int kBlockTypeStored = 0;
+// A stored block's length, 0, and its ones' complement, as little-endian words.
+constexpr uint32_t kEmptyStoredLengths = 0xFFFF0000;
+constexpr int kStoredLengthsBits = 32;
 constexpr int kBlockTypeBits = 2;
 constexpr int kLiteralCountBias = 257;
 constexpr int kDistanceCountBias = 1;
@@ -172,7 +176,7 @@ size_t UsedCount(std::span<const uint8_t> lengths, size_t minimum) {
 LineDeflater::~LineDeflater() = default;
 
 void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
-                         std::span<const size_t> distances) {
+                         std::span<const size_t> distances, bool opens_stream) {
   if (line_bytes == 0) throw std::invalid_argument("a line of no bytes");
   if (distances.size() > kMaxDistances) throw std::invalid_argument("too many match distances");
   std::array<size_t, kMaxDistances> sorted{};
@@ -220,9 +224,12 @@ void LineDeflater::Begin(std::vector<uint8_t>& out, size_t line_bytes,
   token_count_ = 0;
   literal_frequencies_.fill(0);
   distance_frequencies_.fill(0);
+  opens_stream_ = opens_stream;
   bits_.emplace(out);
-  bits_->Put(kZlibMethod, kByteBits);
-  bits_->Put(kZlibFlags, kByteBits);
+  if (opens_stream) {
+    bits_->Put(kZlibMethod, kByteBits);
+    bits_->Put(kZlibFlags, kByteBits);
+  }
 }
 
 // The calls below are inlined where the common case is a few instructions (a run within
@@ -467,6 +474,12 @@ void LineDeflater::CommitLine() {
   NextLineStart();
 }
 
+void LineDeflater::KeepLine() {
+  // Left out of the checksum: summed as if it were already.
+  summed_ = line_start_ + line_bytes_;
+  NextLineStart();
+}
+
 void LineDeflater::NextLineStart() {
   line_start_ += line_bytes_;
   if (line_start_ + line_bytes_ > history_capacity_) {
@@ -576,16 +589,25 @@ void LineDeflater::WriteBlock(bool final) {
   distance_frequencies_.fill(0);
 }
 
-void LineDeflater::Finish() {
+void LineDeflater::Finish(bool closes_stream) {
   if (!bits_) return;
   if (pending_length_ != 0) ClosePending(history_.get() + line_start_);
   SumLines();
-  WriteBlock(true);
+  WriteBlock(closes_stream);
   BitWriter& bits = *bits_;
+  if (!closes_stream) {
+    // An empty stored block, as a flush makes: its length's field starts at a byte.
+    bits.Put(0, 1);
+    bits.Put(kBlockTypeStored, kBlockTypeBits);
+    bits.AlignToByte();
+    bits.Put(kEmptyStoredLengths, kStoredLengthsBits);
+  }
   bits.AlignToByte();
-  // The checksum big-endian, after the last block's byte.
-  for (int shift = kAdlerTopShift; shift >= 0; shift -= kByteBits) {
-    bits.Put((adler_ >> shift) & kByteMask, kByteBits);
+  if (opens_stream_ && closes_stream) {
+    // The checksum big-endian, after the last block's byte.
+    for (int shift = kAdlerTopShift; shift >= 0; shift -= kByteBits) {
+      bits.Put((adler_ >> shift) & kByteMask, kByteBits);
+    }
   }
   bits.Finish();
   bits_.reset();

@@ -35,17 +35,32 @@ class LineDeflater {
   LineDeflater(const LineDeflater&) = delete;
   LineDeflater& operator=(const LineDeflater&) = delete;
 
-  // Starts a stream appended to out (left to the deflater until Finish), of lines
-  // line_bytes long, its matches tried at the given distances (1 to kMaxDistance, at most
-  // kMaxDistances of them). Throws std::invalid_argument for a line of no bytes or a
-  // distance out of range.
-  void Begin(std::vector<uint8_t>& out, size_t line_bytes, std::span<const size_t> distances);
-  // Where the next line's bytes go; valid until CommitLine.
+  // A stream may be made in parts, one after another or at the same time by deflaters of
+  // their own, and joined by putting their bytes one after the other: the first part
+  // opens it (the zlib header), the last closes it (the final block). A part that does
+  // not close it ends on a byte boundary, after an empty stored block. Only a stream of
+  // one part has its checksum written; of the others Adler() gives each part's sum, for
+  // the caller to join and write after the last.
+  //
+  // Starts a stream, or a part of one, appended to out (left to the deflater until
+  // Finish), of lines line_bytes long, its matches tried at the given distances (1 to
+  // kMaxDistance, at most kMaxDistances of them). Throws std::invalid_argument for a line
+  // of no bytes or a distance out of range.
+  void Begin(std::vector<uint8_t>& out, size_t line_bytes, std::span<const size_t> distances,
+             bool opens_stream = true);
+  // Where the next line's bytes go; valid until CommitLine or KeepLine.
   uint8_t* NextLine() { return history_.get() + line_start_; }
   // Codes the line written at NextLine().
   void CommitLine();
-  // Ends the stream: the last block and the checksum. Begin starts another.
-  void Finish();
+  // For a part that does not open the stream, before its first CommitLine: the line
+  // written at NextLine() is one the part before ended with. Not coded nor summed, only
+  // kept for matches to reach back into, as the decoder's window holds it.
+  void KeepLine();
+  // Ends the stream or the part: its last block, and the checksum of a whole stream.
+  // Begin starts another.
+  void Finish(bool closes_stream = true);
+  // The Adler-32 of the lines committed since Begin, once they are finished.
+  uint32_t Adler() const { return adler_; }
 
   // Tokens in a block before it is coded; a small block keeps the token buffer small.
   static constexpr size_t kBlockTokens = 8192;
@@ -105,6 +120,7 @@ class LineDeflater {
   size_t token_count_ = 0;
   std::array<uint32_t, kLiteralLengthSymbols> literal_frequencies_{};
   std::array<uint32_t, kDistanceSymbols> distance_frequencies_{};
+  bool opens_stream_ = true;
   std::optional<BitWriter> bits_;  // while a stream is open
 };
 

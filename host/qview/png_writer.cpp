@@ -1,12 +1,16 @@
 #include "host/qview/png_writer.h"
 
 #include <libdeflate.h>
+#include <sched.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <string>
+#include <thread>
 
 namespace pc::qview {
 
@@ -94,9 +98,23 @@ bool AllInPalette(const IndexedImage& image, size_t colours) {
   return true;
 }
 
+// A picture of fewer lines is made on one thread: starting a second (about 100 us of the
+// calling thread's time here, a virtual machine) costs as much as it saves. Measured per
+// call: a 400-line screen gains up to a fifth of its drawing and deflating when dense,
+// little when not; 350 and 200 lines lose.
+constexpr int kMinSplitLines = 400;
+
+// The processors this process may run on.
+int ProcessorsForUs() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
-PngEncoder::PngEncoder() = default;
+PngEncoder::PngEncoder(int max_threads) : max_threads_(max_threads) {}
 PngEncoder::~PngEncoder() = default;
 
 PixelAspect DisplayAspect(int width, int height) {
@@ -119,9 +137,12 @@ const std::vector<uint8_t>& PngEncoder::Encode(const IndexedImage& image,
   // Of any picture only runs of a byte and the row above are looked for.
   const size_t stride = image.row_bytes + kFilterBytes;
   const std::array<size_t, 2> distances = {1, stride};
-  return EncodeRows(image.width, image.height, palette, distances, [&image](int y) {
+  // Rows only read: the same source serves both parts.
+  const RowSource rows = [&image](int y) {
     return &image.data[static_cast<size_t>(y) * image.row_bytes];
-  });
+  };
+  return EncodeRows(image.width, image.height, palette, distances, rows, 1,
+                    WorthSplitting(image.height) ? &rows : nullptr);
 }
 
 const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
@@ -134,14 +155,29 @@ const std::vector<uint8_t>& PngEncoder::Encode(ScreenRaster& raster,
   // their search in neither size nor time.
   const size_t stride = raster.row_bytes() + kFilterBytes;
   const std::array<size_t, 3> distances = {1, stride, 2 * stride};
-  return EncodeRows(raster.width(), raster.height(), palette, distances,
-                    [&raster](int y) { return raster.Line(y); });
+  const RowSource rows = [&raster](int y) { return raster.Line(y); };
+  if (!WorthSplitting(raster.height())) {
+    return EncodeRows(raster.width(), raster.height(), palette, distances, rows, 1, nullptr);
+  }
+  // The bottom part drawn by a raster of its own.
+  ScreenRaster lower(raster);
+  const RowSource lower_rows = [&lower](int y) { return lower.Line(y); };
+  return EncodeRows(raster.width(), raster.height(), palette, distances, rows, raster.cell_height(),
+                    &lower_rows);
+}
+
+bool PngEncoder::WorthSplitting(int height) {
+  if (forced_cut_) return *forced_cut_ > 0 && *forced_cut_ < height;
+  if (max_threads_ < 2 || height < kMinSplitLines) return false;
+  if (processors_ == 0) processors_ = std::max(1, ProcessorsForUs());
+  return processors_ > 1;
 }
 
 const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
                                                    std::span<const render::palette::Rgb> palette,
                                                    std::span<const size_t> distances,
-                                                   const RowSource& rows) {
+                                                   const RowSource& rows, int unit,
+                                                   const RowSource* lower_rows) {
   const size_t row_bytes = (static_cast<size_t>(width) + IndexedImage::kPixelsPerByte - 1) /
                            IndexedImage::kPixelsPerByte;
   // Room for a screen's file at once; pages reserved and never written are never touched.
@@ -182,14 +218,58 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
   for (const size_t d : distances) {
     if (d <= LineDeflater::kMaxDistance && reaching < reach.size()) reach[reaching++] = d;
   }
-  deflater_.Begin(out_, row_bytes + kFilterBytes, std::span(reach).first(reaching));
-  for (int y = 0; y < height; ++y) {
-    uint8_t* line = deflater_.NextLine();
-    line[0] = kFilterNone;
-    std::memcpy(line + kFilterBytes, rows(y), row_bytes);
-    deflater_.CommitLine();
+  const auto reached = std::span(reach).first(reaching);
+  const size_t stride = row_bytes + kFilterBytes;
+
+  const auto filtered = [row_bytes](const RowSource& source) {
+    return [&source, row_bytes](int y, uint8_t* line) {
+      line[0] = kFilterNone;
+      std::memcpy(line + kFilterBytes, source(y), row_bytes);
+    };
+  };
+  // The bottom part's thread started first, so that it starts as early as it can.
+  const BottomPart::LineWriter lower_lines =
+      lower_rows != nullptr ? BottomPart::LineWriter(filtered(*lower_rows)) : nullptr;
+  bool split = false;
+  if (lower_rows != nullptr) {
+    const int cut = forced_cut_.value_or(0);
+    split = lower_.Start({.lines = &lower_lines,
+                          .line_bytes = stride,
+                          .height = height,
+                          .unit = cut > 0 ? 1 : unit,
+                          .distances = reached,
+                          .cut = cut});
   }
-  deflater_.Finish();
+  // Whatever leaves early, the bottom part's thread no longer uses what it was given.
+  struct Abandon {
+    BottomPart& part;
+    ~Abandon() { part.Abandon(); }
+  } const abandon{lower_};
+
+  const auto top_line = filtered(rows);
+  deflater_.Begin(out_, stride, reached);
+  const int top_unit = split && forced_cut_ ? 1 : unit;
+  const int units = (height + top_unit - 1) / top_unit;
+  int u = 0;
+  for (; u < units && (!split || lower_.TopTakes(u)); ++u) {
+    const int end = std::min(height, (u + 1) * top_unit);
+    for (int y = u * top_unit; y < end; ++y) {
+      top_line(y, deflater_.NextLine());
+      deflater_.CommitLine();
+    }
+  }
+  if (split && u == units) lower_.TopTakes(units);
+  const int cut = split ? lower_.CutLine() : height;
+  deflater_.Finish(/*closes_stream=*/cut == height);
+  if (cut < height) {
+    const std::span<const uint8_t> bottom = lower_.Wait();
+    out_.insert(out_.end(), bottom.begin(), bottom.end());
+    const auto bottom_bytes = static_cast<z_off_t>(stride * static_cast<size_t>(height - cut));
+    uint8_t adler[4];
+    PutBe32(adler, static_cast<uint32_t>(
+                       adler32_combine(deflater_.Adler(), lower_.Adler(), bottom_bytes)));
+    out_.insert(out_.end(), adler, adler + sizeof adler);
+  }
   const size_t data = out_.size() - idat - kIdatHeader;
   if (data > kMaxChunkData) throw PngError("the picture is too large for a PNG chunk");
   PutBe32(&out_[idat], static_cast<uint32_t>(data));

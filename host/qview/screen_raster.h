@@ -68,7 +68,9 @@ inline constexpr CellDots kNineDotCells{9, true};
 CellDots NativeCellDots(AdapterType adapter);
 
 // Draws a text screen a scan line at a time, so that a picture need never be held whole.
-// Keeps references to the screen and the font, which must outlive it.
+// Keeps references to the screen and the font, which must outlive it. A copy draws on its
+// own: the two share only the screen and the font, which they only read, so each may draw
+// its lines on a thread of its own.
 class ScreenRaster {
  public:
   // Throws std::invalid_argument for a screen in a graphics mode or of the wrong shape.
@@ -78,6 +80,8 @@ class ScreenRaster {
   int width() const { return width_; }
   int height() const { return height_; }
   size_t row_bytes() const { return row_bytes_; }
+  // The scan lines of a text row.
+  int cell_height() const { return font_.height(); }
   // A cell's width in pixels of the picture (doubled for 40 columns).
   int cell_width() const { return cw_ * widen_; }
   // Scan line y (0 to height() - 1, in any order), row_bytes() long and packed as an

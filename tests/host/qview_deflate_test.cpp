@@ -239,6 +239,92 @@ TEST(LineDeflater, MatchesAtEveryDistanceAcrossLinesAndBlocks) {
   EXPECT_TRUE(Inflate(stream, data.size()) == data);
 }
 
+// A stream made in parts, each by a deflater of its own from a cut line on, the lines
+// just above its cut kept as history: the parts' bytes put one after the other, with the
+// checksum joined from the parts' sums, are one zlib stream of every line (uncompress
+// checks the checksum).
+std::vector<uint8_t> DeflateInParts(const std::vector<uint8_t>& data, size_t line_bytes,
+                                    const std::vector<size_t>& distances,
+                                    const std::vector<size_t>& cuts) {
+  const size_t lines = data.size() / line_bytes;
+  const size_t reach = *std::max_element(distances.begin(), distances.end());
+  std::vector<uint8_t> stream;
+  uint32_t adler = 1;
+  for (size_t part = 0; part <= cuts.size(); ++part) {
+    const size_t from = part == 0 ? 0 : cuts[part - 1];
+    const size_t to = part == cuts.size() ? lines : cuts[part];
+    const bool first = part == 0;
+    const bool last = part == cuts.size();
+    LineDeflater deflater;
+    std::vector<uint8_t> bytes;
+    deflater.Begin(bytes, line_bytes, distances, /*opens_stream=*/first);
+    const size_t kept = std::min(from, (reach + line_bytes - 1) / line_bytes);
+    for (size_t y = from - kept; y < to; ++y) {
+      std::memcpy(deflater.NextLine(), &data[y * line_bytes], line_bytes);
+      if (y < from) {
+        deflater.KeepLine();
+      } else {
+        deflater.CommitLine();
+      }
+    }
+    deflater.Finish(/*closes_stream=*/last);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    adler = first ? deflater.Adler()
+                  : static_cast<uint32_t>(adler32_combine(
+                        adler, deflater.Adler(), static_cast<z_off_t>((to - from) * line_bytes)));
+  }
+  if (!cuts.empty()) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      stream.push_back(static_cast<uint8_t>(adler >> shift));
+  }
+  return stream;
+}
+
+TEST(LineDeflater, PartsJoinIntoOneStream) {
+  constexpr size_t kLine = 361;
+  const std::vector<size_t> distances = {1, kLine, 2 * kLine};
+  // Lines that repeat the ones above across every cut, runs, and noise, over many blocks.
+  std::mt19937 random(5);
+  const std::vector<uint8_t> data = MakeLines(120, kLine, [&random](size_t y, size_t x) {
+    if (y % 10 < 6) return static_cast<uint8_t>(y % 10 < 3 ? 0x11 : x * 3);
+    return static_cast<uint8_t>(y % 10 == 9 ? random() : x / 40 + y / 10);
+  });
+  const struct {
+    const char* name;
+    std::vector<size_t> cuts;
+  } kCases[] = {
+      {"after the first line", {1}},
+      {"before the last line", {119}},
+      {"in a run of equal lines", {4}},
+      {"in the middle", {60}},
+      {"three parts, a middle one neither opening nor closing", {30, 87}},
+      {"a part of one line", {50, 51}},
+  };
+  const std::vector<uint8_t> whole = [&] {
+    LineDeflater deflater;
+    std::vector<uint8_t> out;
+    deflater.Begin(out, kLine, distances);
+    for (size_t at = 0; at < data.size(); at += kLine) {
+      std::memcpy(deflater.NextLine(), &data[at], kLine);
+      deflater.CommitLine();
+    }
+    deflater.Finish();
+    return out;
+  }();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> stream = DeflateInParts(data, kLine, distances, c.cuts);
+    std::vector<uint8_t> back(data.size() + 1);
+    uLongf back_size = back.size();
+    ASSERT_EQ(uncompress(back.data(), &back_size, stream.data(), stream.size()), Z_OK);
+    back.resize(back_size);
+    EXPECT_TRUE(back == data);
+    // The lines kept above a cut are matched as the whole stream matches them: a part
+    // costs about its block header and the empty block, not lines coded afresh.
+    EXPECT_LE(stream.size(), whole.size() + 120 * c.cuts.size());
+  }
+}
+
 TEST(LineDeflater, RefusesShapesItCannotCode) {
   LineDeflater deflater;
   std::vector<uint8_t> out;
