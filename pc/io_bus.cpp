@@ -1,7 +1,5 @@
 #include "pc/io_bus.h"
 
-#include <new>
-
 #include "pc/address.h"
 #include "pc/notes.h"
 
@@ -12,27 +10,27 @@ constexpr uint8_t kFloatingBus = 0xFF;
 constexpr size_t kPortCount = 0x10000;
 }  // namespace
 
-IoBus::IoBus()
-    : slot_(static_cast<uint16_t*>(std::calloc(kPortCount, sizeof(uint16_t)))),
-      handlers_(1) {
-  if (!slot_) throw std::bad_alloc();
-}
+IoBus::IoBus() : handlers_(1) {}
 
 void IoBus::Map(uint16_t first, uint16_t last, PortReader reader, PortWriter writer) {
   handlers_.push_back({std::move(reader), std::move(writer)});
   const auto index = static_cast<uint16_t>(handlers_.size() - 1);
-  for (uint32_t port = first; port <= last; ++port) slot_[port] = index;
+  for (uint32_t port = first; port <= last; ++port) {
+    std::unique_ptr<Block>& block = slots_[port >> kBlockShift];
+    if (!block) block = std::make_unique<Block>();  // zeroed: nothing there yet
+    (*block)[port & (kBlockPorts - 1)] = index;
+  }
 }
 
 uint8_t IoBus::In(uint16_t port) const {
-  const Handler& h = handlers_[slot_[port]];
+  const Handler& h = handlers_[Slot(port)];
   if (h.reader) return h.reader(port);
   NoteUnmodelled(port);
   return kFloatingBus;
 }
 
 void IoBus::Out(uint16_t port, uint8_t value) const {
-  const Handler& h = handlers_[slot_[port]];
+  const Handler& h = handlers_[Slot(port)];
   if (h.writer) {
     h.writer(port, value);
   } else {

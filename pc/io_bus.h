@@ -4,8 +4,8 @@
 // a program that expects hardware there misbehaves.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,12 +34,18 @@ class IoBus {
     PortWriter writer;
   };
 
-  struct FreeSlots {
-    void operator()(uint16_t* p) const { std::free(p); }
-  };
-  // port -> index into handlers_, 0 = nothing there. From calloc: the system's zeroed
-  // pages, so a machine pays only for the pages of the ports it maps.
-  std::unique_ptr<uint16_t[], FreeSlots> slot_;
+  // port -> index into handlers_, 0 = nothing there, in blocks of 256 ports made when a
+  // port in them is first mapped: a PC maps a few dozen ports in three or four blocks, so
+  // the table costs a few small allocations rather than 128 kB mapped and unmapped.
+  static constexpr int kBlockShift = 8;
+  static constexpr size_t kBlockPorts = size_t{1} << kBlockShift;
+  static constexpr size_t kBlocks = 0x10000 / kBlockPorts;
+  using Block = std::array<uint16_t, kBlockPorts>;
+  uint16_t Slot(uint16_t port) const {
+    const Block* block = slots_[port >> kBlockShift].get();
+    return block != nullptr ? (*block)[port & (kBlockPorts - 1)] : 0;
+  }
+  std::array<std::unique_ptr<Block>, kBlocks> slots_;
   std::vector<Handler> handlers_;
   Notes* notes_ = nullptr;
   mutable std::vector<bool> noted_;  // per port: its note was made; empty before the first

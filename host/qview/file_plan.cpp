@@ -138,11 +138,21 @@ FilePlan PlanFiles(const std::vector<fs::path>& files, StagingFolder& staging) {
   start_batch();
   for (const fs::path& given : files) {
     std::error_code error;
-    const fs::path real = fs::weakly_canonical(fs::absolute(given), error);
+    // A file that is there is resolved whole, and its status is the one just read, its
+    // folder a directory; for any other the parts that are there are resolved and looked at.
+    const fs::file_status given_status = fs::status(given, error);
+    const bool given_exists = !error && fs::exists(given_status);
+    const fs::path real = given_exists ? fs::canonical(fs::absolute(given), error)
+                                       : fs::weakly_canonical(fs::absolute(given), error);
     const fs::path& host = error ? given : real;
-    const fs::file_status status = fs::status(host, error);
-    const bool exists = !error && fs::exists(status);
-    const bool folder_exists = fs::is_directory(host.parent_path(), error);
+    fs::file_status status = given_status;
+    bool exists = given_exists;
+    bool folder_exists = true;
+    if (!given_exists || error) {
+      status = fs::status(host, error);
+      exists = !error && fs::exists(status);
+      folder_exists = fs::is_directory(host.parent_path(), error);
+    }
     std::optional<std::string> direct = DirectName(host.filename().string());
     if (direct && exists && !visible.Visible(host.parent_path(), host.filename().string())) {
       direct.reset();  // DOS would open another spelling of the name

@@ -100,6 +100,73 @@ void Cpu::OutWord(uint16_t port, uint16_t value) {
   Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
+// Keeps the state of an outer run (and the nesting count) while an inner one runs,
+// exceptions included. It also ends the calls of native routines that the run started and
+// an exception cut short: the stub's own frame holds no cleanup, so a native call level
+// costs an exception passing through it one landing pad, here, rather than two.
+class Cpu::ExpectedReturn {
+ public:
+  ExpectedReturn(RunState& state, NativeTable& natives, uint16_t new_ss, uint16_t new_sp,
+                 int depth_step)
+      : state_(state),
+        natives_(natives),
+        saved_ss_(state.expect_ss),
+        saved_sp_(state.expect_sp),
+        saved_depth_(state.depth),
+        saved_running_(state.running.size()) {
+    state_.expect_ss = new_ss;
+    state_.expect_sp = new_sp;
+    state_.depth += depth_step;
+  }
+  ~ExpectedReturn() {
+    state_.FinishRunningAbove(natives_, saved_running_);
+    state_.expect_ss = saved_ss_;
+    state_.expect_sp = saved_sp_;
+    state_.depth = saved_depth_;
+    state_.returned = false;
+  }
+  ExpectedReturn(const ExpectedReturn&) = delete;
+  ExpectedReturn& operator=(const ExpectedReturn&) = delete;
+
+ private:
+  RunState& state_;
+  NativeTable& natives_;
+  uint16_t saved_ss_, saved_sp_;
+  int saved_depth_;
+  size_t saved_running_;
+};
+
+void Cpu::RunState::FinishRunningAbove(NativeTable& natives, size_t count) {
+  while (running.size() > count) {
+    const uint16_t index = running.back();
+    running.pop_back();
+    natives.Finished(index);
+  }
+}
+
+PC_CPU_INLINE void Cpu::BetweenInstructions() {
+  if (clock_.now() >= m_.next_event()) m_.ServiceEvents();
+  if (intr_ && !(hold_ & kHoldInterrupts) && r.interrupts_enabled()) TakeHardwareInterrupt();
+}
+
+// Inlined into the native calls: an exception passing a native call level unwinds one
+// frame fewer.
+PC_CPU_INLINE void Cpu::RunNested(uint16_t ss, uint16_t sp, int depth_step) {
+  ExpectedReturn expected(run_, m_.natives(), ss, sp, depth_step);
+  while (!run_.returned) {
+    BetweenInstructions();
+    if (halted_) {
+      WaitWhileHalted();
+      continue;
+    }
+    Execute(false);
+  }
+}
+
+void Cpu::RunUntilReturn(uint16_t ss, uint16_t sp) {
+  RunNested(ss, sp, 0);
+}
+
 namespace {
 [[noreturn]] void NestedTooDeep(int depth, FarPtr at, FarPtr target) {
   Fault("native calls nested " + std::to_string(depth) + " deep at " + at.ToString() +
@@ -122,8 +189,7 @@ PC_CPU_INLINE void Cpu::CallOut(FarPtr target, bool push_flags, bool as_interrup
   Push(kReturnStub.offset());
   if (as_interrupt) r.SetFlag(flag::kInterrupt | flag::kTrap, false);
   JumpFar(target);
-  // No cleanup of its own here: the run's guard also undoes the nesting, so an exception
-  // thrown through this frame has one landing pad fewer to stop at.
+  // The run's guard also undoes the nesting: the frame has the one landing pad.
   RunNested(ss, static_cast<uint16_t>(sp + stack_change), 1);
   r.cs = saved_cs;
   r.ip = saved_ip;
@@ -194,67 +260,6 @@ void Cpu::WaitUntil(PitTicks when) {
     const PitTicks next = m_.next_event();
     m_.clock().AdvanceTo(next < when ? next : when);
     if (m_.now() >= m_.next_event()) m_.ServiceEvents();
-  }
-}
-
-// Keeps the state of an outer run (and the nesting count) while an inner one runs,
-// exceptions included. It also ends the calls of native routines that the run started and
-// an exception cut short: the stub's own frame holds no cleanup, so a native call level
-// costs an exception passing through it one landing pad, here, rather than two.
-class Cpu::ExpectedReturn {
- public:
-  ExpectedReturn(RunState& state, NativeTable& natives, uint16_t new_ss, uint16_t new_sp,
-                 int depth_step)
-      : state_(state),
-        natives_(natives),
-        saved_ss_(state.expect_ss),
-        saved_sp_(state.expect_sp),
-        saved_depth_(state.depth),
-        saved_running_(state.running.size()) {
-    state_.expect_ss = new_ss;
-    state_.expect_sp = new_sp;
-    state_.depth += depth_step;
-  }
-  ~ExpectedReturn() {
-    state_.FinishRunningAbove(natives_, saved_running_);
-    state_.expect_ss = saved_ss_;
-    state_.expect_sp = saved_sp_;
-    state_.depth = saved_depth_;
-    state_.returned = false;
-  }
-  ExpectedReturn(const ExpectedReturn&) = delete;
-  ExpectedReturn& operator=(const ExpectedReturn&) = delete;
-
- private:
-  RunState& state_;
-  NativeTable& natives_;
-  uint16_t saved_ss_, saved_sp_;
-  int saved_depth_;
-  size_t saved_running_;
-};
-
-void Cpu::RunState::FinishRunningAbove(NativeTable& natives, size_t count) {
-  while (running.size() > count) {
-    const uint16_t index = running.back();
-    running.pop_back();
-    natives.Finished(index);
-  }
-}
-
-PC_CPU_INLINE void Cpu::BetweenInstructions() {
-  if (clock_.now() >= m_.next_event()) m_.ServiceEvents();
-  if (intr_ && !(hold_ & kHoldInterrupts) && r.interrupts_enabled()) TakeHardwareInterrupt();
-}
-
-void Cpu::RunNested(uint16_t ss, uint16_t sp, int depth_step) {
-  ExpectedReturn expected(run_, m_.natives(), ss, sp, depth_step);
-  while (!run_.returned) {
-    BetweenInstructions();
-    if (halted_) {
-      WaitWhileHalted();
-      continue;
-    }
-    Execute(false);
   }
 }
 

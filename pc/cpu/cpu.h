@@ -23,6 +23,7 @@ namespace pc {
 class Machine;
 class Memory;
 class NativeTable;
+struct NativeRoutine;
 
 class Cpu {
  public:
@@ -83,7 +84,7 @@ class Cpu {
   int nesting_depth() const { return run_.depth; }
 
   // Runs instructions until control reaches the return stub with SS:SP as given.
-  void RunUntilReturn(uint16_t ss, uint16_t sp) { RunNested(ss, sp, 0); }
+  void RunUntilReturn(uint16_t ss, uint16_t sp);
 
   // Executes the one instruction at CS:IP, prefixes and all repetitions included, without
   // looking at interrupts first; a trap or division error enters its handler as on the
@@ -168,6 +169,10 @@ class Cpu {
   void RunNested(uint16_t ss, uint16_t sp, int depth_step);
   void DeliverInterruptNested();
   [[noreturn]] void NoCode(const char* what);
+  // Out of line: the executor itself holds nothing to clean up (execute.cpp).
+  [[gnu::noinline, gnu::cold]] void TraceInstruction() const;
+  [[noreturn, gnu::noinline, gnu::cold]] void ReturnedWithOtherStack() const;
+  [[noreturn, gnu::noinline, gnu::cold]] void UnusableStub(const NativeRoutine& routine);
 
   Machine& m_;
   Memory& mem_;

@@ -63,6 +63,25 @@ void Cpu::ExecuteInstruction() {
   }
 }
 
+// The executor's rare paths that build messages, kept out of it: with no cleanup of its
+// own, the executor has no table for the unwinder to search when an exception passes it.
+void Cpu::TraceInstruction() const {
+  trace_.Line(FarPtr(r.cs, r.ip).ToString() + "  " + Disassemble(mem_, FarPtr(r.cs, r.ip)).text +
+              "  " + r.ToString());
+}
+
+void Cpu::ReturnedWithOtherStack() const {
+  Fault("control came back to a native caller with SS:SP=" + FarPtr(r.ss, r.sp).ToString() +
+        ", expected " + FarPtr(run_.expect_ss, run_.expect_sp).ToString() + "; " + r.ToString());
+}
+
+void Cpu::UnusableStub(const NativeRoutine& routine) {
+  if (routine.released) {
+    NoCode(("stub of a routine whose program has ended: " + routine.name).c_str());
+  }
+  NoCode(("stale stub: its routine now lives elsewhere (" + routine.name + ")").c_str());
+}
+
 // At a stub, with CS:IP at its first byte. Inlined into the executor, and without cleanup
 // of its own (the run's guard ends a call cut short), so that an exception passing a native
 // call level unwinds one frame and one landing pad fewer.
@@ -74,8 +93,7 @@ PC_CPU_INLINE void Cpu::ExecuteNative() {
       run_.returned = true;
       return;
     }
-    Fault("control came back to a native caller with SS:SP=" + FarPtr(r.ss, r.sp).ToString() +
-          ", expected " + FarPtr(run_.expect_ss, run_.expect_sp).ToString() + "; " + r.ToString());
+    ReturnedWithOtherStack();
   }
   const uint16_t index = Read16(r.cs, static_cast<uint16_t>(r.ip + 2));
   NativeRoutine* routine = m_.natives().Find(index);
@@ -87,12 +105,7 @@ PC_CPU_INLINE void Cpu::ExecuteNative() {
     clock_.AdvanceCpuClocks(timing::kPopReg);
     return;
   }
-  if (routine->released) {
-    NoCode(("stub of a routine whose program has ended: " + routine->name).c_str());
-  }
-  if (routine->at != at.Linear()) {
-    NoCode(("stale stub: its routine now lives elsewhere (" + routine->name + ")").c_str());
-  }
+  if (routine->released || routine->at != at.Linear()) UnusableStub(*routine);
   r.ip = static_cast<uint16_t>(r.ip + kStubLength);
   m_.clock().Advance(cost::kNativeCall);
   // Counted as running for as long as its C++ call lasts, so that releasing it meanwhile
@@ -109,10 +122,7 @@ PC_CPU_INLINE void Cpu::ExecuteNative() {
 // loop is here, beside the switch, so that an instruction costs no call.
 void Cpu::Execute(bool single) {
 next_instruction:
-  if (trace_.on(trace_topic::kInstructions)) {
-    trace_.Line(FarPtr(r.cs, r.ip).ToString() + "  " + Disassemble(mem_, FarPtr(r.cs, r.ip)).text +
-                "  " + r.ToString());
-  }
+  if (trace_.on(trace_topic::kInstructions)) TraceInstruction();
   // A trap flag set when the instruction begins single-steps it (POPF setting TF traps
   // only after the next instruction).
   const bool trap = r.flags & flag::kTrap;
