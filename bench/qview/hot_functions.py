@@ -7,15 +7,16 @@ build places together at the start of the program's code.
 Each call below runs once under valgrind's callgrind; every function it names (callers and
 callees, by their symbol names) goes into the list, grouped by the first call that ran it
 and by name within a group, so a `--png` call of one snapshot finds all of its code in the
-first group and the other calls' extra code follows. Before the groups comes the start-up
-code callgrind does not see or does not name: the entry point and gcc's start-up hooks,
-the C library's set-up of the kernel's vDSO (valgrind gives the program none), its
-`*_ifunc` resolvers, which choose the processor-specific variants of its string functions,
-and every variant of each string function the calls use (callgrind runs on its own model
-of the processor, so a profile shows only the variant chosen for that model; `__memmove`
-always), a tier of the instruction set at a time, as a processor uses one tier. After each
-function comes gcc's cold half (`NAME.cold`: the landing pads a call runs when a DOS
-program's exit unwinds). Only names the binary has are written.
+first group and the other calls' extra code follows (a picture's two threads are run both
+ways valgrind can schedule them). Before the groups comes the start-up code callgrind does
+not see or does not name: the entry point and gcc's start-up hooks, the C library's set-up
+of the kernel's vDSO (valgrind gives the program none), its `*_ifunc` resolvers, which
+choose the processor-specific variants of its string functions, and every variant of each
+string function the calls use (callgrind runs on its own model of the processor, so a
+profile shows only the variant chosen for that model; `__memmove` always), a tier of the
+instruction set at a time, as a processor uses one tier. After each function comes gcc's
+cold half (`NAME.cold`: the landing pads a call runs when a DOS program's exit unwinds).
+Only names the binary has are written.
 
 Remake it after changes to what a call runs; a stale list only makes a call start slower
 (functions missing from it are placed after it), never wrong. Needs valgrind and nm.
@@ -56,24 +57,32 @@ def variant_tier(name):
     return RTM_TIER if re.search(r"_rtm(_|$)", name) else VARIANT_TIERS[m.group(2)]
 
 
+# valgrind runs one thread at a time. Scheduled fairly, a picture's second thread starts
+# while the first still draws and takes its part; left to run, the first finishes before the
+# second has started and does the whole picture itself. A real processor does either.
+SHARED = ["--fair-sched=yes"]
+ALONE = ["--fair-sched=no"]
+
+
 def calls(qview, tmp, corpus):
-    """The calls that matter, most common first: (label, arguments)."""
+    """The calls that matter, most common first: (label, valgrind options, arguments)."""
     out = os.path.join(tmp, "out")
     os.mkdir(out)
     many = os.path.join(tmp, "many")
     os.mkdir(many)
     one = corpus[1]
     return [
-        ("--png, new output", [qview, "--png", os.path.join(out, "one.png"), one]),
-        ("--png, replacing", [qview, "--png", os.path.join(out, "one.png"), one]),
+        ("--png, new output", SHARED, [qview, "--png", os.path.join(out, "one.png"), one]),
+        ("--png, one thread", ALONE, [qview, "--png", os.path.join(out, "alone.png"), one]),
+        ("--png, replacing", SHARED, [qview, "--png", os.path.join(out, "one.png"), one]),
     ] + [
-        ("--png, %s" % os.path.basename(f), [qview, "--png", os.path.join(out, "k%d.png" % i), f])
-        for i, f in enumerate(corpus)
+        ("--png, %s" % os.path.basename(f), SHARED,
+         [qview, "--png", os.path.join(out, "k%d.png" % i), f]) for i, f in enumerate(corpus)
     ] + [
-        ("--png, many files", [qview, "--png", many] + corpus),
-        ("--html", [qview, "--html", os.path.join(out, "one.html"), one]),
-        ("--text", [qview, "--text", one]),
-        ("--ansi", [qview, "--ansi", one]),
+        ("--png, many files", SHARED, [qview, "--png", many] + corpus),
+        ("--html", SHARED, [qview, "--html", os.path.join(out, "one.html"), one]),
+        ("--text", SHARED, [qview, "--text", one]),
+        ("--ansi", SHARED, [qview, "--ansi", one]),
     ]
 
 
@@ -128,10 +137,10 @@ def main():
         corpus_dir = os.path.join(tmp, "in")
         os.mkdir(corpus_dir)
         corpus = compare.make_corpus(corpus_dir, 4)
-        for label, argv in calls(qview, tmp, corpus):
+        for label, options, argv in calls(qview, tmp, corpus):
             profile = os.path.join(tmp, "callgrind.out")
             subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no",
-                            "--callgrind-out-file=" + profile] + argv,
+                            "--callgrind-out-file=" + profile] + options + argv,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             groups.append((label, called_names(profile)))
             os.remove(profile)
