@@ -248,7 +248,8 @@ const std::vector<uint8_t>& PngEncoder::EncodeRows(int width, int height,
 
   const auto top_line = filtered(rows);
   deflater_.Begin(out_, stride, reached);
-  const int top_unit = split && forced_cut_ ? 1 : unit;
+  // Unsplit, the picture is one unit.
+  const int top_unit = !split ? height : forced_cut_ ? 1 : unit;
   const int units = (height + top_unit - 1) / top_unit;
   int u = 0;
   for (; u < units && (!split || lower_.TopTakes(u)); ++u) {
