@@ -118,11 +118,12 @@ void BM_QviewRasterize(benchmark::State& state) {
 }
 BENCHMARK(BM_QviewRasterize)->Arg(8)->Arg(9)->Unit(benchmark::kMicrosecond);
 
+// range(0): the threads the encoder may use.
 void BM_QviewEncodePng(benchmark::State& state) {
   const PsfFont font = LoadCellFont(kVgaCellLines);
   const IndexedImage image =
       RasterizeScreen(snapshot::ScreenOfImage(FramedImage()), font, kNineDotCells);
-  PngEncoder encoder;
+  PngEncoder encoder(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = encoder.Encode(image, render::palette::kCga).size();
@@ -130,7 +131,7 @@ void BM_QviewEncodePng(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_QviewEncodePng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QviewEncodePng)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // What a `qview --png` call does: the screen drawn a scan line at a time as the encoder
 // takes the lines; range(0) is the threads it may use (with 2, a thread started for each

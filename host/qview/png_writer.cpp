@@ -98,10 +98,10 @@ bool AllInPalette(const IndexedImage& image, size_t colours) {
   return true;
 }
 
-// A picture of fewer lines is made on one thread: starting a second (about 100 us of the
-// calling thread's time here, a virtual machine) costs as much as it saves. Measured per
-// call: a 400-line screen gains up to a fifth of its drawing and deflating when dense,
-// little when not; 350 and 200 lines lose.
+// Asked for two threads, a picture of fewer lines is still made on one: starting a second
+// (about 100 us of the calling thread's time on the machine measured) costs more than
+// halving the work saves. In the drawing and deflating alone a 400-line screen gained up
+// to a fifth when dense and little when not; 350 and 200 lines lost.
 constexpr int kMinSplitLines = 400;
 
 // The processors this process may run on.

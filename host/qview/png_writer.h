@@ -34,15 +34,20 @@ PixelAspect DisplayAspect(int width, int height);
 // allocates once. Throws PngError; every pixel must index the palette (1 to 16 entries).
 // The rows are compressed as they come, none held but the few that matches reach back to.
 //
-// A picture of many lines is cut in two, on a text row's boundary for a screen: a second
-// thread draws and compresses the bottom part while the calling thread does the top, and
-// the two parts are joined into one stream (see BottomPart). A picture too small for that
-// to pay, a machine with one processor for this process, or a thread that cannot be
-// started gives one part, the same picture.
+// Asked for two threads, it cuts a picture of many lines in two, on a text row's boundary
+// for a screen: a second thread draws and compresses the bottom part while the calling
+// thread does the top, and the two parts are joined into one stream (see BottomPart). A
+// picture too small for that to pay, a machine with one processor for this process, or a
+// thread that cannot be started gives one part, the same picture.
+//
+// One thread is the default: on the virtual machine this was measured on, a second thread
+// cost one `qview --png` call more than it saved, in wall time and still more in CPU time
+// (its start, its wake-up on another processor, and what the kernel does for a process
+// that has run on two); see bench/README.md.
 class PngEncoder {
  public:
-  // max_threads 1 keeps every picture on the calling thread.
-  explicit PngEncoder(int max_threads = 2);
+  // max_threads 1 keeps every picture on the calling thread; 2 lets a large one be split.
+  explicit PngEncoder(int max_threads = 1);
   ~PngEncoder();
   PngEncoder(const PngEncoder&) = delete;
   PngEncoder& operator=(const PngEncoder&) = delete;

@@ -98,9 +98,9 @@ class PngSplit : public ::testing::Test {
 // Whatever the cut, and whether or not the encoder chooses one itself, the lines are
 // those of the picture made on one thread, and the pixels those of the whole image.
 TEST_F(PngSplit, SplitPicturesHoldTheSameLinesForEveryAdapter) {
-  PngEncoder one(1);
-  PngEncoder chosen;
-  PngEncoder middle;  // one encoder for every case: its buffers and thread reused
+  PngEncoder one;
+  PngEncoder chosen(2);  // cut where its thread finds the top part
+  PngEncoder middle;     // one encoder for every case: its buffers and thread reused
   for (const ScreenCase& c : Screens()) {
     SCOPED_TRACE(c.name);
     ScreenRaster raster(c.screen, *c.font, c.cells);
