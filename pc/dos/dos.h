@@ -329,6 +329,8 @@ class Dos : public OperatingSystem {
                                const std::string& full_path, std::string_view tail, FarPtr fcb1,
                                FarPtr fcb2, FarPtr return_address, uint16_t& seg, uint16_t& top);
   [[noreturn]] void Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs = 0);
+  [[noreturn, gnu::noinline, gnu::cold]] void EndedWithNoParent(uint16_t psp, uint8_t code,
+                                                                uint8_t type) const;
   void EndProcess(uint16_t psp, uint8_t type, uint16_t keep_paragraphs);
   // Function 25h, noting what a process hooks; and, as a process ends without staying
   // resident, each vector it hooked that still leads into its memory put back as it was

@@ -418,12 +418,16 @@ void Dos::EndDetached(uint16_t seg, uint8_t code, uint8_t type, uint16_t keep_pa
 void Dos::Terminate(uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
   const uint16_t seg = processes_.current_psp;
   if (processes_.IsDetached(seg)) EndDetached(seg, code, type, keep_paragraphs);
-  if (processes_.exec_depth == 0 || seg == processes_.root_psp) {
-    Fault("process " + HexWord(seg) + "h ended (exit code " + HexByte(code) + "h, type " +
-          std::to_string(type) + ") with no parent waiting for it; " + m_.regs().ToString());
-  }
+  if (processes_.exec_depth == 0 || seg == processes_.root_psp) EndedWithNoParent(seg, code, type);
   EndProcess(seg, type, keep_paragraphs);
   throw ProcessExit{seg, code, type};
+}
+
+// Out of Terminate, which then holds nothing to clean up: a program's exit, thrown from
+// there, passes its frame without a table to search.
+void Dos::EndedWithNoParent(uint16_t psp, uint8_t code, uint8_t type) const {
+  Fault("process " + HexWord(psp) + "h ended (exit code " + HexByte(code) + "h, type " +
+        std::to_string(type) + ") with no parent waiting for it; " + m_.regs().ToString());
 }
 
 void Dos::EndProcess(uint16_t seg, uint8_t type, uint16_t keep_paragraphs) {

@@ -293,6 +293,12 @@ void Runtime::Terminate() {
   RestoreVectors();
   if (!ErrorAddr.IsNil()) WriteErrorReport();
   Dos({.ax = DosRegisters::Function(dos::fn::kExit, ExitCode)});
+  DosDidNotEnd();
+}
+
+// Out of Terminate, which then holds nothing to clean up: the program's exit, thrown
+// inside its DOS call, passes its frame without a table to search.
+void Runtime::DosDidNotEnd() const {
   Fault("DOS returned from function 4Ch for the program at PSP " + HexWord(PrefixSeg));
 }
 

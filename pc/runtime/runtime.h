@@ -167,6 +167,7 @@ class Runtime {
   void SetupVectors();
   void RedirectReturnAddress();
   [[noreturn]] void Terminate();
+  [[noreturn, gnu::noinline, gnu::cold]] void DosDidNotEnd() const;
   void CloseStandardFiles();
   void WriteErrorReport();
 
