@@ -38,7 +38,9 @@ PixelAspect DisplayAspect(int width, int height);
 // for a screen: a second thread draws and compresses the bottom part while the calling
 // thread does the top, and the two parts are joined into one stream (see BottomPart). A
 // picture too small for that to pay, a machine with one processor for this process, or a
-// thread that cannot be started gives one part, the same picture.
+// thread that cannot be started gives one part, the same picture. The cut falls where the
+// second thread finds the first one when it starts, so split pictures of one screen have
+// the same pixels but not always the same bytes; one thread always writes the same bytes.
 //
 // One thread is the default: on the virtual machine this was measured on, a second thread
 // cost one `qview --png` call more than it saved, in wall time and still more in CPU time
